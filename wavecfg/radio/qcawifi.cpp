@@ -1,0 +1,4 @@
+#include "commands.h"
+
+// Not built yet.
+int cmd_qcawifi(int, char **) { return 0; }
