@@ -1,0 +1,21 @@
+// The simulated router's devices, behind the seam's simulated backend.
+//
+// Each device decodes the request record it is handed exactly as the kernel
+// would (byte offsets of the record, pointers of this process) and answers
+// from the state folder: sim/nvram, sim/wifi/IF, sim/dpi/users. Paths are the
+// router's own; SIM_ROOT, when set, is put in front of them. When
+// SIM_REQUEST_LOG names a file, every request made appends one line to it.
+//
+// Results follow ioctl(2): 0 (or the count) on success, -1 with errno set.
+#pragma once
+
+#include <cstddef>
+
+// root + rel ("/sim/nvram") into out; false when it does not fit.
+bool sim_path(char *out, size_t size, const char *rel);
+// Appends one line to $SIM_REQUEST_LOG, if set.
+void sim_log_request(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
+
+int sim_nvram_request(unsigned long request, void *record);
+int sim_wifi_request(unsigned long request, void *iwreq);
+int sim_dpi_request(unsigned long request, void *block);
