@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "simdev.h"
-
 extern "C" {
 const char *nvram_bufget(int index, const char *name);
 int nvram_bufset(int index, const char *name, const char *value);
@@ -176,9 +174,12 @@ FILE *open_wsc_file(const char *ifname, const char *file)
     for (const char *c = ifname; *c; ++c)
         if (*c == '/')
             return nullptr;
-    char rel[96], path[512];
-    snprintf(rel, sizeof rel, "/sim/wifi/%s/%s", ifname, file);
-    return sim_path(path, sizeof path, rel) ? fopen(path, "re") : nullptr;
+    // The stand-in keeps the driver's WPS state in the simulated router's
+    // state folder (SIM_ROOT in front, as the simulated devices do).
+    const char *root = getenv("SIM_ROOT");
+    char path[512];
+    int n = snprintf(path, sizeof path, "%s/sim/wifi/%s/%s", root ? root : "", ifname, file);
+    return n > 0 && static_cast<size_t>(n) < sizeof path ? fopen(path, "re") : nullptr;
 }
 
 }  // namespace
