@@ -26,8 +26,9 @@ TEST(GetNthValue, Fields)
     for (const auto &c : cases) {
         char out[128] = "";
         EXPECT_EQ(get_nth_value(c.index, c.list, ';', out, sizeof out), c.rc) << c.list << c.index;
-        if (c.rc == 0)
+        if (c.rc == 0) {
             EXPECT_STREQ(out, c.field) << c.list << " " << c.index;
+        }
     }
     char small[4];
     EXPECT_EQ(get_nth_value(0, "abcdefgh", ';', small, sizeof small), 0);
