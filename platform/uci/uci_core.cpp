@@ -356,11 +356,6 @@ bool parse_section_part(const std::string &text, Ref *ref)
     return true;
 }
 
-Status load_for_change(const Store &store, const std::string &pkg, Package *out, ParseError *err)
-{
-    return load_package(store, pkg, out, nullptr, err);
-}
-
 Status append_changes(const Store &store, const std::string &pkg, const std::vector<Change> &chs)
 {
     std::string text;
@@ -811,7 +806,7 @@ Status op_set(const Store &store, const Ref &ref, const char *create_type, Parse
     Status st = lock_package(store, ref.package, true, &lock);
     Package pkg;
     if (st == ST_OK)
-        st = load_for_change(store, ref.package, &pkg, err);
+        st = load_package(store, ref.package, &pkg, nullptr, err);
     if (st != ST_OK)
         return st;
     std::vector<Change> chs;
@@ -853,7 +848,7 @@ Status op_add_list(const Store &store, const Ref &ref, ParseError *err)
     Status st = lock_package(store, ref.package, true, &lock);
     Package pkg;
     if (st == ST_OK)
-        st = load_for_change(store, ref.package, &pkg, err);
+        st = load_package(store, ref.package, &pkg, nullptr, err);
     if (st != ST_OK)
         return st;
     int i = find_section(pkg, ref);
@@ -871,7 +866,7 @@ Status op_delete(const Store &store, const Ref &ref, ParseError *err)
     Status st = lock_package(store, ref.package, true, &lock);
     Package pkg;
     if (st == ST_OK)
-        st = load_for_change(store, ref.package, &pkg, err);
+        st = load_package(store, ref.package, &pkg, nullptr, err);
     if (st != ST_OK)
         return st;
     int i = find_section(pkg, ref);

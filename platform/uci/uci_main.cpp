@@ -33,16 +33,11 @@ void put(const std::string &text)
     fwrite(text.data(), 1, text.size(), stdout);
 }
 
-Status ref_of(const char *arg, bool with_value, Ref *ref)
-{
-    return parse_ref(arg, with_value, ref);
-}
-
 Status cmd_get(Context &ctx, int, char **argv)
 {
     Ref ref;
     std::string value;
-    Status st = ref_of(argv[0], false, &ref);
+    Status st = parse_ref(argv[0], false, &ref);
     if (st == ST_OK)
         st = op_get(ctx.store, ref, &value, &ctx.perr);
     if (st == ST_OK)
@@ -53,7 +48,7 @@ Status cmd_get(Context &ctx, int, char **argv)
 Status cmd_set(Context &ctx, int, char **argv)
 {
     Ref ref;
-    Status st = ref_of(argv[0], true, &ref);
+    Status st = parse_ref(argv[0], true, &ref);
     if (st == ST_OK)
         st = op_set(ctx.store, ref, nullptr, &ctx.perr);
     return st;
@@ -62,7 +57,7 @@ Status cmd_set(Context &ctx, int, char **argv)
 Status cmd_add_list(Context &ctx, int, char **argv)
 {
     Ref ref;
-    Status st = ref_of(argv[0], true, &ref);
+    Status st = parse_ref(argv[0], true, &ref);
     if (st == ST_OK)
         st = op_add_list(ctx.store, ref, &ctx.perr);
     return st;
@@ -71,7 +66,7 @@ Status cmd_add_list(Context &ctx, int, char **argv)
 Status cmd_delete(Context &ctx, int, char **argv)
 {
     Ref ref;
-    Status st = ref_of(argv[0], false, &ref);
+    Status st = parse_ref(argv[0], false, &ref);
     if (st == ST_OK)
         st = op_delete(ctx.store, ref, &ctx.perr);
     return st;
@@ -81,7 +76,7 @@ Status cmd_show(Context &ctx, int argc, char **argv)
 {
     Ref ref;
     if (argc > 0) {
-        Status st = ref_of(argv[0], false, &ref);
+        Status st = parse_ref(argv[0], false, &ref);
         if (st != ST_OK)
             return st;
     }
