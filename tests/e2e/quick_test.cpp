@@ -760,11 +760,13 @@ TEST(Init, InterfacePrefixMustLookLikeAnInterfaceName)
         {"abcdefghijk", true},
         {std::nullopt, true},  // plain "iwpriv 0 ..."
         {"abcdefghijkl", false},
-        {"ra;touch /tmp/pwned;", false},
-        {"$(touch /tmp/pwned)", false},
-        {"`touch /tmp/pwned`", false},
-        {"ra0 x|touch /tmp/pwned", false},
-        {"ra >/tmp/pwned", false},
+        // Short enough to fit: each would create /tmp/p if it reached a shell.
+        {"ra;>/tmp/p", false},
+        {"$(>/tmp/p)", false},
+        {"`>/tmp/p`", false},
+        {"ra|>/tmp/p", false},
+        {"ra >/tmp/p", false},
+        {"ra\n>/tmp/p", false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.prefix.value_or("(deleted)"));
@@ -790,7 +792,7 @@ TEST(Init, InterfacePrefixMustLookLikeAnInterfaceName)
         expected.insert(expected.end(), {"killall rt2860apd", "iwpriv rai0 set WscConfMode=0",
                                          "killall rtinicapd"});
         EXPECT_EQ(r.log(), expected);
-        EXPECT_FALSE(r.exists("tmp/pwned"));
+        EXPECT_FALSE(r.exists("tmp/p"));
     }
 }
 
@@ -809,6 +811,7 @@ TEST(Default, ClearsBothBlocksThroughRalinkInit)
 // through a shell but the fixed command lines.
 TEST(QuickCommands, ShellCommandLinesStarted)
 {
+    ASSERT_EQ(host("command -v strace").status, 0) << "this test needs strace (Debian package strace)";
     const std::string w = "uci get wireless.";
     const std::string q = " 2>/dev/null";
     struct {
