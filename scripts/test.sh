@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Set-up, then every build and test run:
+#   build/          native build, whole test suite
+#   build-mipsel/   cross build for the router's MIPS processor, whole test
+#                   suite under the user-mode emulator
+#   build-router/   the router's own build (real devices): compiled and
+#                   linked only, it cannot run here
+# Fails when any build or either test suite fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/deps.sh || exit 1
+jobs=$(nproc)
+cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/mipsel-linux-gnu.cmake)
+declare -A result
+
+build() {  # FOLDER [CMAKE-OPTION...]
+    local dir=$1
+    shift
+    echo "=== build $dir"
+    cmake -S . -B "$dir" "$@" && cmake --build "$dir" -j"$jobs"
+}
+
+check() {  # NAME FOLDER [CMAKE-OPTION...]
+    local name=$1 dir=$2
+    shift 2
+    if ! build "$dir" "$@"; then
+        result[$name]="build failed"
+        return
+    fi
+    echo "=== test $dir"
+    if ctest --test-dir "$dir" --output-on-failure -j2; then
+        result[$name]=passed
+    else
+        result[$name]="tests failed"
+    fi
+}
+
+check native build
+check mipsel build-mipsel "${cross[@]}"
+if build build-router -DWAVE_PLATFORM=router "${cross[@]}"; then
+    result[router]="built"
+else
+    result[router]="build failed"
+fi
+
+echo
+echo "=== summary"
+status=0
+for name in native mipsel router; do
+    echo "$name: ${result[$name]}"
+    case ${result[$name]} in passed | built) ;; *) status=1 ;; esac
+done
+exit $status
