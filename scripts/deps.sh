@@ -10,6 +10,7 @@ PACKAGES=(
     bubblewrap                          # the simulated router's sandbox
     libfaketime hyperfine               # clock control in tests, timing
     procps psmisc util-linux            # ps/pkill, killall, flock/setsid
+    strace                              # tests watch the commands started
 )
 
 missing=()
