@@ -103,6 +103,19 @@ TEST(RouterSim, SeesItsOwnRootConsoleAndEnvironment)
     EXPECT_EQ(fake.err, "");
 }
 
+TEST(RouterSim, BuildProgramsRunWithLibfaketimePreloaded)
+{
+    // The host library reaches the programs of either build (under the
+    // emulator it stays with the emulator) without a loader complaint.
+    Router r;
+    ::Run res = r.run({"uci", "get", "mp.sku.enable"}, "",
+                      {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1",
+                       "FAKETIME=@2031-02-03 04:05:06"});
+    EXPECT_EQ(res.status, 0);
+    EXPECT_EQ(res.out, "1\n");
+    EXPECT_EQ(res.err, "");
+}
+
 TEST(RouterSim, StandInsComeFirstOnPath)
 {
     Router r;
