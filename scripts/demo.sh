@@ -6,4 +6,4 @@ cd "$(dirname "$0")/.."
 scripts/deps.sh
 cmake -S . -B build
 cmake --build build -j"$(nproc)"
-ROUTERSIM_BUILD=$PWD/build ROUTERSIM_ARCH= sim/routersim demo
+ROUTERSIM_BUILD=$PWD/build ROUTERSIM_ARCH='' sim/routersim demo

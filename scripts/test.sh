@@ -7,7 +7,7 @@
 #                   linked only, it cannot run here
 # Fails when any build or either test suite fails.
 set -uo pipefail
-cd "$(dirname "$0")/.."
+cd "$(dirname "$0")/.." || exit 1
 
 scripts/deps.sh || exit 1
 jobs=$(nproc)
