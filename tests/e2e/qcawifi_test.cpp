@@ -418,7 +418,7 @@ std::string strace_string(const std::string &s, size_t &i)
 
 struct Process {
     int pid;
-    Lines program;  // argv of every successful execve, path first
+    Lines program;  // path and argv of its first successful execve
 };
 
 // Runs wavecfg qcawifi under strace -ff inside the router: one trace file
@@ -443,7 +443,8 @@ optional<std::vector<Process>> traced_run(const Router &r)
             continue;
         Process p{std::stoi(name.substr(10)), {}};
         for (const auto &line : lines_of(r.read("tmp/" + name))) {
-            if (line.rfind("execve(\"", 0) != 0 || line.size() < 4 ||
+            // Only the first: a cross-built program then execs its emulator.
+            if (!p.program.empty() || line.rfind("execve(\"", 0) != 0 || line.size() < 4 ||
                 line.compare(line.size() - 4, 4, " = 0") != 0)
                 continue;
             size_t i = 8;
@@ -456,7 +457,10 @@ optional<std::vector<Process>> traced_run(const Router &r)
                     i += 2;
             }
         }
-        procs.push_back(p);
+        // A file without execve is a thread (the emulator of a cross build
+        // has some); every process the command starts runs a program.
+        if (!p.program.empty())
+            procs.push_back(p);
     }
     closedir(d);
     std::sort(procs.begin(), procs.end(),

@@ -18,16 +18,16 @@ bool begins(const char *text, const char *prefix)
 // Leading decimal number as atoi reads it (blanks, optional sign, digits),
 // but saturated instead of overflowing, so a huge value stays huge on both
 // 32- and 64-bit builds.
-long leading_number(const char *text)
+long long leading_number(const char *text)
 {
     while (isspace(static_cast<unsigned char>(*text)))
         ++text;
     bool negative = false;
     if (*text == '+' || *text == '-')
         negative = *text++ == '-';
-    long n = 0;
+    long long n = 0;
     for (; *text >= '0' && *text <= '9'; ++text)
-        if (n < 1000000000L)
+        if (n < 1000000000LL)
             n = n * 10 + (*text - '0');
     return negative ? -n : n;
 }
