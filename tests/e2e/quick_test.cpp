@@ -340,6 +340,10 @@ TEST(Basic, ModeChannelAndBandwidthMapping)
         {"11ac", "140x", "HT40+",
          {{"WirelessMode", "14"}, {"AutoChannelSelect", "0"}, {"Channel", "140x"}, {"HT_OpMode", "0"},
           {"HT_BW", "1"}, {"HT_EXTCHA", "1"}, {"VHT_BW", "0"}, {"VHT_LDPC", "1"}, {"G_BAND_256QAM", "1"}}},
+        // A leading blank leaves no leading digits: channel number 0.
+        {"11ac", " 44", "HT80",
+         {{"WirelessMode", "14"}, {"AutoChannelSelect", "0"}, {"Channel", " 44"}, {"HT_OpMode", "0"},
+          {"HT_BW", "1"}, {"HT_EXTCHA", "0"}, {"VHT_BW", "1"}, {"VHT_LDPC", "1"}, {"G_BAND_256QAM", "1"}}},
         {"11ng", "6", "HT20",
          {{"WirelessMode", "9"}, {"AutoChannelSelect", "0"}, {"Channel", "6"}, {"HT_OpMode", "0"},
           {"HT_BW", "0"}, {"HT_EXTCHA", ""}, {"VHT_BW", no}, {"VHT_LDPC", no}, {"G_BAND_256QAM", "1"}}},

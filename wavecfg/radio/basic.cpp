@@ -190,7 +190,8 @@ void radio_step(int radio, const RadioSections &sec)
     } else {
         nvram_bufset(radio, "AutoChannelSelect", "0");
         nvram_bufset(radio, "Channel", channel);
-        channel_number = dec(channel);
+        // Only leading digits count: " 36" is no channel number.
+        channel_number = channel[0] >= '0' && channel[0] <= '9' ? dec(channel) : 0;
     }
 
     sleep(1);
