@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,11 @@ protected:
     // Runs the built tool with -c/-P pointing at the fixture's folders.
     ToolRun uci(const std::vector<std::string> &args, bool with_dirs = true) const
     {
-        std::vector<std::string> argv = {BUILD_BIN "/uci"};
+        std::vector<std::string> argv;
+        std::istringstream runner(TOOL_RUNNER);
+        for (std::string word; runner >> word;)
+            argv.push_back(word);
+        argv.push_back(BUILD_BIN "/uci");
         if (with_dirs)
             argv.insert(argv.end(), {"-c", store_.confdir, "-P", store_.savedir});
         argv.insert(argv.end(), args.begin(), args.end());
@@ -97,7 +102,7 @@ protected:
             for (const std::string &a : argv)
                 v.push_back(const_cast<char *>(a.c_str()));
             v.push_back(nullptr);
-            execv(v[0], v.data());
+            execvp(v[0], v.data());
             _exit(127);
         }
         int status = 0;
@@ -419,7 +424,7 @@ TEST_F(UciTest, TypeIndexAddressing)
               "wireless.@wifi-iface[1].hidden='1'\n"
               "wireless.@wifi-iface[1].mode='ap'\n");
     // The section lookup of the WPS import: section name from a show line.
-    EXPECT_EQ(system(("'" BUILD_BIN "/uci' -c '" + store_.confdir + "' -P '" + store_.savedir +
+    EXPECT_EQ(system((TOOL_RUNNER "'" BUILD_BIN "/uci' -c '" + store_.confdir + "' -P '" + store_.savedir +
                       "' show wireless | grep -q \"^wireless.main2_4.ssid='Home'$\"")
                          .c_str()),
               0);
