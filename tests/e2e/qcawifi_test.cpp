@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
-#include <dirent.h>
 #include <optional>
 #include <regex>
 #include <string>
@@ -19,10 +18,10 @@
 #include <gtest/gtest.h>
 
 #include "router.h"
+#include "trace.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
 using Options = std::vector<std::pair<std::string, std::string>>;
 using std::nullopt;
 using std::optional;
@@ -346,20 +345,6 @@ std::string text_of(const Entries &entries)
     return t;
 }
 
-Lines lines_of(const std::string &text)
-{
-    Lines out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        out.push_back(text.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return out;
-}
-
 Run run_qcawifi(const Router &r)
 {
     return r.run({"wavecfg", "qcawifi"}, "", {std::string("SIM_REQUEST_LOG=") + kRequests});
@@ -379,93 +364,10 @@ void expect_result(const Router &r, const Expect &e0, const Expect &e1)
 
 // ----------------------------------------------------------- process starts
 
-// Reverses strace's quoting of one string argument; i is just after its '"'.
-std::string strace_string(const std::string &s, size_t &i)
-{
-    std::string out;
-    while (i < s.size() && s[i] != '"') {
-        char c = s[i++];
-        if (c != '\\' || i >= s.size()) {
-            out += c;
-            continue;
-        }
-        char e = s[i++];
-        switch (e) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'v': out += '\v'; break;
-        case 'f': out += '\f'; break;
-        case 'x':
-            out += static_cast<char>(std::stoi(s.substr(i, 2), nullptr, 16));
-            i += 2;
-            break;
-        default:
-            if (e >= '0' && e <= '7') {
-                size_t j = i - 1, n = 0;
-                while (n < 3 && j + n < s.size() && s[j + n] >= '0' && s[j + n] <= '7')
-                    n++;
-                out += static_cast<char>(std::stoi(s.substr(j, n), nullptr, 8));
-                i = j + n;
-            } else {
-                out += e;
-            }
-        }
-    }
-    i++;
-    return out;
-}
-
-struct Process {
-    int pid;
-    Lines program;  // path and argv of its first successful execve
-};
-
-// Runs wavecfg qcawifi under strace -ff inside the router: one trace file
-// per process, so the processes are counted exactly; returned in pid order,
-// which is the order they were started in (fresh pid namespace).
+// Every process of one `wavecfg qcawifi` run, in start order.
 optional<std::vector<Process>> traced_run(const Router &r)
 {
-    if (std::system("command -v strace >/dev/null 2>&1") != 0)
-        return nullopt;
-    Run run = r.run({"strace", "-ff", "-qq", "-s", "100000", "-e", "trace=execve", "-o",
-                     "/tmp/qca.trace", "wavecfg", "qcawifi"},
-                    "", {std::string("SIM_REQUEST_LOG=") + kRequests});
-    if (run.status != 0)
-        return nullopt;  // no ptrace in this sandbox
-    std::vector<Process> procs;
-    DIR *d = opendir(r.path("tmp").c_str());
-    if (d == nullptr)
-        return nullopt;
-    while (dirent *ent = readdir(d)) {
-        std::string name = ent->d_name;
-        if (name.rfind("qca.trace.", 0) != 0)
-            continue;
-        Process p{std::stoi(name.substr(10)), {}};
-        for (const auto &line : lines_of(r.read("tmp/" + name))) {
-            // Only the first: a cross-built program then execs its emulator.
-            if (!p.program.empty() || line.rfind("execve(\"", 0) != 0 || line.size() < 4 ||
-                line.compare(line.size() - 4, 4, " = 0") != 0)
-                continue;
-            size_t i = 8;
-            p.program.push_back(strace_string(line, i));
-            i += 3;  // ', ['
-            while (i < line.size() && line[i] == '"') {
-                i++;
-                p.program.push_back(strace_string(line, i));
-                if (line.compare(i, 2, ", ") == 0)
-                    i += 2;
-            }
-        }
-        // A file without execve is a thread (the emulator of a cross build
-        // has some); every process the command starts runs a program.
-        if (!p.program.empty())
-            procs.push_back(p);
-    }
-    closedir(d);
-    std::sort(procs.begin(), procs.end(),
-              [](const Process &a, const Process &b) { return a.pid < b.pid; });
-    return procs;
+    return traced(r, {"wavecfg", "qcawifi"}, {std::string("SIM_REQUEST_LOG=") + kRequests});
 }
 
 // The UCI reads that the processes of a traced run carried out: checks that

@@ -10,10 +10,10 @@
 #include <gtest/gtest.h>
 
 #include "router.h"
+#include "trace.h"
 
 namespace {
 
-using Lines = std::vector<std::string>;
 using Options = std::vector<std::pair<std::string, std::string>>;
 
 const char kHint[] = "please input 2_4G or 5G\n";
@@ -50,20 +50,6 @@ Run wavecfg(const Router &r, Lines args)
     return r.run(args, "", {std::string("SIM_REQUEST_LOG=") + kRequests});
 }
 
-Lines lines_of(const std::string &text)
-{
-    Lines out;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos)
-            end = text.size();
-        out.push_back(text.substr(pos, end - pos));
-        pos = end + 1;
-    }
-    return out;
-}
-
 Lines requests(const Router &r) { return lines_of(r.read(std::string(kRequests).substr(1))); }
 
 // A command that only changes settings: it succeeds silently.
@@ -97,77 +83,16 @@ Picked pick(const Entries &entries, const Lines &keys)
     return p;
 }
 
-// Reverses strace's quoting of one string argument starting after its '"'.
-std::string strace_string(const std::string &s, size_t &i)
-{
-    std::string out;
-    while (i < s.size() && s[i] != '"') {
-        char c = s[i++];
-        if (c != '\\' || i >= s.size()) {
-            out += c;
-            continue;
-        }
-        char e = s[i++];
-        switch (e) {
-        case 'n': out += '\n'; break;
-        case 't': out += '\t'; break;
-        case 'r': out += '\r'; break;
-        case 'v': out += '\v'; break;
-        case 'f': out += '\f'; break;
-        case 'x': {
-            out += static_cast<char>(std::stoi(s.substr(i, 2), nullptr, 16));
-            i += 2;
-            break;
-        }
-        default:
-            if (e >= '0' && e <= '7') {
-                size_t j = i - 1, n = 0;
-                while (n < 3 && j + n < s.size() && s[j + n] >= '0' && s[j + n] <= '7')
-                    n++;
-                out += static_cast<char>(std::stoi(s.substr(j, n), nullptr, 8));
-                i = j + n;
-            } else {
-                out += e;
-            }
-        }
-    }
-    i++;  // closing quote
-    return out;
-}
-
-// Runs wavecfg under strace inside the router and returns, in order, the
+// Runs wavecfg ARGS under strace inside the router and returns, in order, the
 // command line of every "sh -c LINE" it started (UCI reads, do_system and
 // system calls alike).
-Lines shell_lines(const Router &r, const Lines &args)
+Lines started_shell_lines(const Router &r, const Lines &args)
 {
-    Lines argv = {"strace", "-f", "-qq", "-s", "100000", "-e", "trace=execve",
-                  "-o", "/tmp/execve.trace", "wavecfg"};
+    Lines argv = {"wavecfg"};
     argv.insert(argv.end(), args.begin(), args.end());
-    ::Run run = r.run(argv);
-    EXPECT_EQ(run.status, 0) << run.err;
-
-    Lines cmds;
-    for (const auto &line : lines_of(r.read("tmp/execve.trace"))) {
-        size_t at = line.find("execve(\"");
-        if (at == std::string::npos)
-            continue;
-        size_t i = at + 8;
-        std::string path = strace_string(line, i);
-        if (line.compare(i, 3, ", [") != 0)
-            continue;
-        i += 3;
-        Lines args_seen;
-        while (i < line.size() && line[i] == '"') {
-            i++;
-            args_seen.push_back(strace_string(line, i));
-            if (line.compare(i, 2, ", ") == 0)
-                i += 2;
-        }
-        bool is_sh = path.size() >= 3 && path.compare(path.size() - 3, 3, "/sh") == 0;
-        if (is_sh && args_seen.size() == 3 && args_seen[1] == "-c")
-            cmds.push_back(args_seen[2]);
-    }
-    return cmds;
+    auto procs = traced(r, argv);
+    EXPECT_TRUE(procs) << "strace cannot trace inside the simulated router";
+    return procs ? shell_lines(*procs) : Lines{};
 }
 
 // ---------------------------------------------------------------- fixtures
@@ -865,7 +790,7 @@ TEST(QuickCommands, ShellCommandLinesStarted)
         Router r;
         write_wireless(r, c.wireless);
         r.set_block("rtdev", {{"BssidNum", "1"}});
-        EXPECT_EQ(shell_lines(r, c.args), c.expected);
+        EXPECT_EQ(started_shell_lines(r, c.args), c.expected);
     }
 }
 
