@@ -751,6 +751,15 @@ Status load_package(const Store &store, const std::string &pkg, Package *out,
     return ST_OK;
 }
 
+// Locks the package (shared or exclusive) and loads it with its staged
+// changes applied; the lock stays held as long as `lock` lives.
+static Status open_package(const Store &store, const std::string &name, bool exclusive, Lock *lock,
+                           Package *pkg, ParseError *err, std::vector<Change> *staged = nullptr)
+{
+    Status st = lock_package(store, name, exclusive, lock);
+    return st == ST_OK ? load_package(store, name, pkg, staged, err) : st;
+}
+
 std::vector<std::string> list_packages(const Store &store)
 {
     return list_dir(store.confdir);
@@ -768,10 +777,8 @@ Status op_get(const Store &store, const Ref &ref, std::string *out, ParseError *
     if (!ref.has_section || ref.has_value)
         return ST_INVAL;
     Lock lock;
-    Status st = lock_package(store, ref.package, false, &lock);
     Package pkg;
-    if (st == ST_OK)
-        st = load_package(store, ref.package, &pkg, nullptr, err);
+    Status st = open_package(store, ref.package, false, &lock, &pkg, err);
     if (st != ST_OK)
         return st;
     int i = find_section(pkg, ref);
@@ -803,10 +810,8 @@ Status op_set(const Store &store, const Ref &ref, const char *create_type, Parse
     if (create_type && !valid_type(create_type))
         return ST_INVAL;
     Lock lock;
-    Status st = lock_package(store, ref.package, true, &lock);
     Package pkg;
-    if (st == ST_OK)
-        st = load_package(store, ref.package, &pkg, nullptr, err);
+    Status st = open_package(store, ref.package, true, &lock, &pkg, err);
     if (st != ST_OK)
         return st;
     std::vector<Change> chs;
@@ -845,10 +850,8 @@ Status op_add_list(const Store &store, const Ref &ref, ParseError *err)
     if (!ref.has_option || !ref.has_value)
         return ST_INVAL;
     Lock lock;
-    Status st = lock_package(store, ref.package, true, &lock);
     Package pkg;
-    if (st == ST_OK)
-        st = load_package(store, ref.package, &pkg, nullptr, err);
+    Status st = open_package(store, ref.package, true, &lock, &pkg, err);
     if (st != ST_OK)
         return st;
     int i = find_section(pkg, ref);
@@ -863,10 +866,8 @@ Status op_delete(const Store &store, const Ref &ref, ParseError *err)
     if (!ref.has_section || ref.has_value)
         return ST_INVAL;
     Lock lock;
-    Status st = lock_package(store, ref.package, true, &lock);
     Package pkg;
-    if (st == ST_OK)
-        st = load_package(store, ref.package, &pkg, nullptr, err);
+    Status st = open_package(store, ref.package, true, &lock, &pkg, err);
     if (st != ST_OK)
         return st;
     int i = find_section(pkg, ref);
@@ -893,10 +894,8 @@ Status op_show(const Store &store, const Ref &ref, std::string *out, ParseError 
         return ST_OK;
     }
     Lock lock;
-    Status st = lock_package(store, ref.package, false, &lock);
     Package pkg;
-    if (st == ST_OK)
-        st = load_package(store, ref.package, &pkg, nullptr, err);
+    Status st = open_package(store, ref.package, false, &lock, &pkg, err);
     if (st != ST_OK)
         return st;
     if (!ref.has_section) {
@@ -948,11 +947,9 @@ Status op_commit(const Store &store, const std::string &name, ParseError *err)
     if (!valid_package_name(name))
         return ST_INVAL;
     Lock lock;
-    Status st = lock_package(store, name, true, &lock);
     Package pkg;
     std::vector<Change> staged;
-    if (st == ST_OK)
-        st = load_package(store, name, &pkg, &staged, err);
+    Status st = open_package(store, name, true, &lock, &pkg, err, &staged);
     if (st != ST_OK)
         return st;
     std::string dpath = delta_path(store, name);
