@@ -5,7 +5,9 @@
 #                   suite under the user-mode emulator
 #   build-router/   the router's own build (real devices): compiled and
 #                   linked only, it cannot run here
-# Fails when any build or either test suite fails.
+#   build-asan/     native build with AddressSanitizer and UBSan, whole test
+#                   suite: a memory fault or undefined behaviour fails it
+# Fails when any build or test suite fails.
 set -uo pipefail
 cd "$(dirname "$0")/.." || exit 1
 
@@ -43,11 +45,12 @@ if build build-router -DWAVE_PLATFORM=router "${cross[@]}"; then
 else
     result[router]="build failed"
 fi
+check asan build-asan -DWAVE_SANITIZE=ON
 
 echo
 echo "=== summary"
 status=0
-for name in native mipsel router; do
+for name in native mipsel router asan; do
     echo "$name: ${result[$name]}"
     case ${result[$name]} in passed | built) ;; *) status=1 ;; esac
 done
