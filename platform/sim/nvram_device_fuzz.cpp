@@ -19,11 +19,11 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "fuzz_sim_root.h"
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr size_t kValueBuffer = 20480;  // what the store passes for a read
 
@@ -34,25 +34,6 @@ struct Record {
     const char *name;
     char *value;
 };
-
-// Removed at exit: a plain array, which no destructor ends before that.
-char root_dir[] = "/tmp/nvram_device_fuzz.XXXXXX";
-
-// The folder (SIM_ROOT) of a router of our own with only the settings device.
-std::string sim_root()
-{
-    static bool made = false;
-    if (!made) {
-        if (!mkdtemp(root_dir))
-            abort();
-        fs::create_directories(std::string(root_dir) + "/sim/nvram");
-        setenv("SIM_ROOT", root_dir, 1);
-        unsetenv("SIM_REQUEST_LOG");
-        atexit([] { fs::remove_all(root_dir); });
-        made = true;
-    }
-    return root_dir;
-}
 
 int request(unsigned long req, int index, const char *name, char *value)
 {
@@ -114,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         size_t size;
     } blocks[] = {{0, "2860", 0x4000}, {3, "cert", 0x1000}};
     for (const auto &b : blocks) {
-        std::string memory = sim_root() + "/sim/nvram/" + b.block;
+        std::string memory = fuzz_sim_root() + "/sim/nvram/" + b.block;
         std::ofstream(memory, std::ios::binary | std::ios::trunc) << image;
         size_t pos = 0;
         while (pos < requests.size()) {

@@ -16,32 +16,13 @@
 #include <fstream>
 #include <string>
 
+#include "fuzz_sim_root.h"
+
 namespace {
-
-namespace fs = std::filesystem;
-
-// Removed at exit: a plain array, which no destructor ends before that.
-char root_dir[] = "/tmp/nvram_env_fuzz.XXXXXX";
-
-// The folder (SIM_ROOT) of a router of our own with only the settings device.
-std::string sim_root()
-{
-    static bool made = false;
-    if (!made) {
-        if (!mkdtemp(root_dir))
-            abort();
-        fs::create_directories(std::string(root_dir) + "/sim/nvram");
-        setenv("SIM_ROOT", root_dir, 1);
-        unsetenv("SIM_REQUEST_LOG");
-        atexit([] { fs::remove_all(root_dir); });
-        made = true;
-    }
-    return root_dir;
-}
 
 void put_memory(const char *block, const std::string &image)
 {
-    std::ofstream(sim_root() + "/sim/nvram/" + block, std::ios::binary | std::ios::trunc) << image;
+    std::ofstream(fuzz_sim_root() + "/sim/nvram/" + block, std::ios::binary | std::ios::trunc) << image;
 }
 
 }  // namespace
