@@ -17,5 +17,12 @@ void console_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 // leading digits after optional blanks and sign, 0 when there are none.
 int dec(const char *text);
 
+// An interface name read from UCI may reach a shell command line only when it
+// is a plain interface name: at most `max` characters out of [A-Za-z0-9_.-].
+// The empty name (a missing option) passes. Callers treat a name that fails
+// like a missing option.
+constexpr size_t IFNAME_MAX = 15;
+bool ifname_ok(const char *name, size_t max = IFNAME_MAX);
+
 // Bounded copy that always terminates (when size > 0); returns strlen(src).
 size_t copy_text(char *dst, const char *src, size_t size);

@@ -89,17 +89,7 @@ void init_radio(const InitRadio &r)
 
 bool ifprefix_ok(const char *prefix)
 {
-    size_t len = strlen(prefix);
-    if (len > IFPREFIX_MAX)
-        return false;
-    for (size_t i = 0; i < len; i++) {
-        char c = prefix[i];
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                  c == '_' || c == '.' || c == '-';
-        if (!ok)
-            return false;
-    }
-    return true;
+    return ifname_ok(prefix, IFPREFIX_MAX);
 }
 
 int cmd_init(int, char **)
