@@ -1,8 +1,9 @@
 #include "util.h"
 
+#include <cctype>
+#include <climits>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -11,17 +12,21 @@
 
 const char *uci_read(const char *fmt, ...)
 {
-    char cmd[512];
+    char cmd[CMDLINE_MAX];
     va_list ap;
     va_start(ap, fmt);
-    vsnprintf(cmd, sizeof cmd, fmt, ap);
+    int n = vsnprintf(cmd, sizeof cmd, fmt, ap);
     va_end(ap);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof cmd)
+        return "";
     return get_config_value(cmd);
 }
 
 void console_write(const char *text)
 {
-    int fd = open("/dev/console", O_WRONLY | O_APPEND | O_CLOEXEC);
+    // O_NOCTTY: a session leader (a boot or hotplug script) that prints a
+    // message must not gain the console as its controlling terminal.
+    int fd = open("/dev/console", O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return;
     size_t len = strlen(text);
@@ -47,7 +52,24 @@ void console_printf(const char *fmt, ...)
 
 int dec(const char *text)
 {
-    return text ? atoi(text) : 0;
+    if (!text)
+        return 0;
+    while (isspace(static_cast<unsigned char>(*text)))
+        ++text;
+    bool negative = false;
+    if (*text == '+' || *text == '-')
+        negative = *text++ == '-';
+    // Accumulate towards the sign's limit, stopping there.
+    long long limit = negative ? -static_cast<long long>(INT_MIN) : INT_MAX;
+    long long n = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        n = n * 10 + (*text - '0');
+        if (n >= limit) {
+            n = limit;
+            break;
+        }
+    }
+    return static_cast<int>(negative ? -n : n);
 }
 
 size_t copy_text(char *dst, const char *src, size_t size)
@@ -74,4 +96,11 @@ bool ifname_ok(const char *name, size_t max)
             return false;
     }
     return true;
+}
+
+bool list_field_ok(const char *value) { return strchr(value, ';') == nullptr; }
+
+void set_list_field(int radio, int field, const char *key, const char *value)
+{
+    set_nth_value_flash(radio, field, key, list_field_ok(value) ? value : "");
 }

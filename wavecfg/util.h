@@ -6,6 +6,9 @@
 // Formats a command line (e.g. "uci get qcawifi.wlan%d.txpower 2>/dev/null")
 // and returns what get_config_value() returns for it: library storage that
 // the next read overwrites. Copy what must outlive the next read.
+// A command line that does not fit the line buffer is never run, since a cut
+// line could do something else: the read is then the empty text.
+constexpr size_t CMDLINE_MAX = 512;  // buffer size, terminator included
 const char *uci_read(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // One console message: open /dev/console, write, close. A console that
@@ -13,8 +16,10 @@ const char *uci_read(const char *fmt, ...) __attribute__((format(printf, 1, 2)))
 void console_write(const char *text);
 void console_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// The plain decimal parser the commands use on settings and UCI values:
-// leading digits after optional blanks and sign, 0 when there are none.
+// The one decimal parser of the commands, for settings and UCI values:
+// leading digits after optional blanks and sign, 0 when there are none (or
+// for null). Saturates at INT_MAX/INT_MIN instead of overflowing, so a huge
+// value reads the same on the 32-bit router and on a 64-bit PC.
 int dec(const char *text);
 
 // An interface name read from UCI may reach a shell command line only when it
@@ -26,3 +31,10 @@ bool ifname_ok(const char *name, size_t max = IFNAME_MAX);
 
 // Bounded copy that always terminates (when size > 0); returns strlen(src).
 size_t copy_text(char *dst, const char *src, size_t size);
+
+// Element `field` of the ';'-separated per-SSID list `key` of the radio's
+// block, through set_nth_value_flash(). A value that itself holds ';' would
+// spill into the elements of other SSIDs, so it is written as the empty text,
+// like a missing option.
+bool list_field_ok(const char *value);
+void set_list_field(int radio, int field, const char *key, const char *value);

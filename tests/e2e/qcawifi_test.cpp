@@ -688,22 +688,24 @@ Options concat(std::initializer_list<Options> parts)
     return out;
 }
 
-// The two notions of an enabled VAP: SSID pass and count take a VAP only
-// when its enable value begins with '1'; security and MAC filter skip it only
-// when it begins with '0'. List elements and numbered keys that are not
-// reached keep their old values.
+// One notion of an enabled VAP in every pass (its enable value begins with
+// '1'), so element s of every per-SSID list and filter s belong to SSID<s+1>:
+// a VAP without an enable value takes no security slot of an enabled VAP
+// behind it. List elements and numbered keys that are not reached keep their
+// old values.
 TEST(Qcawifi, EnabledVapsAndUntouchedKeys)
 {
     Config cfg;
     cfg.wlan0 = concat({
-        // no vap0_enable: no SSID, but security slot 0 and filter 0
+        // no vap0_enable: off in every pass
         vap(0, {{"ssid", "A0"}, {"security", "wpa2_psk"}, {"psk_cipher_type", "aes"},
-                {"psk_pass_phrase", "pass zero"}, {"gkey_rekey_time", "3600"}}),
+                {"psk_pass_phrase", "pass zero"}, {"gkey_rekey_time", "3600"},
+                {"macfilter", "deny"}, {"maclist", "00:00:00:00:00:01"}}),
         vap(1, {{"enable", "1"}, {"ssid", "B1"}, {"hidden", "10"}, {"isolate", "0"},
                 {"security", "wpa_psk"}, {"psk_cipher_type", "tkip"}, {"psk_pass_phrase", "p1"},
                 {"gkey_rekey_time", "600"}, {"macfilter", "allowed"},
                 {"maclist", "00:11:22:33:44:55 66:77:88:99:aa:bb"}}),
-        // " 1": disabled for the SSID pass, enabled for security and filter
+        // " 1": off
         vap(2, {{"enable", " 1"}, {"ssid", "C2"}, {"security", "WPA2_PSK"},
                 {"psk_cipher_type", "aes"}, {"macfilter", "Allow"}, {"maclist", "a  b "}}),
         vap(3, {{"enable", "1"}, {"ssid", "D3"}, {"isolate", "1"}, {"security", "wpa2auto_pskX"},
@@ -735,17 +737,15 @@ TEST(Qcawifi, EnabledVapsAndUntouchedKeys)
     radio_pass(e0, 0, {});
     ssid(e0, 1, "B1", "1", "0");
     ssid(e0, 2, "D3", "1;0", "0;1");
-    psk_slot(e0, 0, "WPA2PSK", "AES", "3600", "pass zero");
-    psk_slot(e0, 1, "WPAPSK", "TKIP", "600", "p1");
-    open_slot(e0, 2);
-    psk_slot(e0, 3, "WPAPSKWPA2PSK", nullopt, "", "p3");
+    psk_slot(e0, 0, "WPAPSK", "TKIP", "600", "p1");
+    psk_slot(e0, 1, "WPAPSKWPA2PSK", nullopt, "", "p3");
     power_pass(e0, "15");
-    filter(e0, 0, "0", "");
-    filter(e0, 1, "1", "00:11:22:33:44:55;66:77:88:99:aa:bb");
-    filter(e0, 2, "0", "a;;b;");
-    filter(e0, 3, "2", "");
+    filter(e0, 0, "1", "00:11:22:33:44:55;66:77:88:99:aa:bb");
+    filter(e0, 1, "2", "");
     e0.commit();
-    EXPECT_EQ(e0.value_of("EncrypType"), "AES;TKIP;NONE;X3;X4");
+    EXPECT_EQ(e0.value_of("SSID1"), "B1");
+    EXPECT_EQ(e0.value_of("AuthMode"), "WPAPSK;WPAPSKWPA2PSK");
+    EXPECT_EQ(e0.value_of("EncrypType"), "TKIP;X1;X2;X3;X4");
 
     Expect e1(1, old1);
     count_pass(e1, 1, "1", true);
@@ -760,8 +760,8 @@ TEST(Qcawifi, EnabledVapsAndUntouchedKeys)
     expect_result(r, e0, e1);
 }
 
-// No VAP on: WiFiOff, BssidNum "0", and none of the SSID keys; with every
-// enable option missing, security and filter still cover all four VAPs.
+// No VAP on (enable "0" or missing): WiFiOff, BssidNum "0", and none of the
+// per-SSID keys.
 TEST(Qcawifi, NoVapEnabled)
 {
     Config cfg;
@@ -789,11 +789,7 @@ TEST(Qcawifi, NoVapEnabled)
     Expect e1(1, old);
     count_pass(e1, 0, "0", true);
     radio_pass(e1, 1, {});
-    for (size_t s = 0; s < 4; ++s)
-        open_slot(e1, s);
     power_pass(e1, "15");
-    for (int m = 0; m < 4; ++m)
-        filter(e1, m, "0", "");
     e1.commit();
     expect_result(r, e0, e1);
 }
@@ -963,6 +959,77 @@ TEST(Qcawifi, HostileValuesLandUnchangedAndRunNothing)
     EXPECT_FALSE(r.exists("pwned5"));
     EXPECT_FALSE(r.exists("pwned5b"));
     EXPECT_EQ(r.read("sim/log"), "");
+}
+
+// A stored SSID count beyond the int range differs from any real count on
+// every build (it saturates, it does not wrap to 2), so it is rewritten.
+TEST(Qcawifi, StoredSsidCountBeyondTheIntRangeIsRewritten)
+{
+    const Entries old0 = {{"BssidNum", "4294967298"}};   // 2^32 + 2
+    const Entries old1 = {{"BssidNum", "-4294967294"}};  // -2^32 + 2
+    Router r;
+    r.set_block("2860", old0);
+    r.set_block("rtdev", old1);
+    EXPECT_EQ(run_qcawifi(r).status, 0);
+
+    Expect e0(0, old0), e1(1, old1);
+    sample_radio(e0, 0, "Kestra-2.4G", "Kestra-Guest", "100");
+    sample_radio(e1, 1, "Kestra-5G", "Kestra-Guest-5G", "100");
+    expect_result(r, e0, e1);
+}
+
+// A UCI value holding ';' never reaches another SSID's element of a list:
+// as an element it is written empty, like a missing option, and a RADIUS
+// server option with ';' in its server or port is unusable (no RADIUS keys,
+// no 802.1X refresh).
+TEST(Qcawifi, SemicolonsInValuesStayInTheirOwnSsid)
+{
+    Config cfg;
+    cfg.wlan0 = concat({
+        vap(0, {{"enable", "1"}, {"ssid", "e0"}, {"security", "wpa2_eap"},
+                {"psk_cipher_type", "aes"}, {"gkey_rekey_time", "3600;7200"},
+                {"eap_radius_server_0", "1.2.3.4;6.6.6.6/1812;9/s"}}),
+        vap(1, {{"enable", "1"}, {"ssid", "e1"}, {"security", "wpa2_eap"},
+                {"psk_cipher_type", "aes"}, {"gkey_rekey_time", "600"},
+                {"eap_radius_server_0", "10.9.9.9/1645/t;u"}}),
+        vap(2, {{"enable", "1"}, {"ssid", "w2"}, {"security", "wep_open_64"},
+                {"wep64_key_1", "k1abc"}, {"wep_default_key", "1;2"}}),
+        vap(3, {{"enable", "1"}, {"ssid", "e3"}, {"security", "wpa_eap"},
+                {"psk_cipher_type", "tkip"}, {"gkey_rekey_time", ";"},
+                {"eap_radius_server_0", "10.0.0.1/;1812/s"}}),
+    });
+    const Entries old0 = {{"RADIUS_Server", "s0;s1;s2;s3"}, {"RADIUS_Port", "p0;p1;p2;p3"},
+                          {"RekeyInterval", "r0;r1;r2;r3"}, {"DefaultKeyID", "d0;d1;d2;d3"}};
+    Router r;
+    install(r, cfg);
+    r.set_block("2860", old0);
+    EXPECT_EQ(run_qcawifi(r).status, 0);
+
+    Expect e0(0, old0), e1(1);
+    count_pass(e0, 4, "4", true);
+    radio_pass(e0, 0, {});
+    ssid(e0, 1, "e0", "0", "0");
+    ssid(e0, 2, "e1", "0;0", "0;0");
+    ssid(e0, 3, "w2", "0;0;0", "0;0;0");
+    ssid(e0, 4, "e3", "0;0;0;0", "0;0;0;0");
+    eap_slot(e0, 0, "WPA2", "AES", "", nullopt);
+    eap_slot(e0, 1, "WPA2", "AES", "600", Radius{"10.9.9.9", "1645", "t;u"});
+    wep_slot(e0, 2, "OPEN", {"0", "0", "0", "0"}, {"k1abc", nullopt, nullopt, nullopt}, "");
+    eap_slot(e0, 3, "WPA", "TKIP", "", nullopt);
+    power_pass(e0, "15");
+    for (int m = 0; m < 4; ++m)
+        filter(e0, m, "0", "");
+    e0.commit();
+    EXPECT_EQ(e0.value_of("RADIUS_Server"), "s0;10.9.9.9;s2;s3");
+    EXPECT_EQ(e0.value_of("RADIUS_Port"), "p0;1645;p2;p3");
+    EXPECT_EQ(e0.value_of("RekeyInterval"), ";600;r2;");
+    EXPECT_EQ(e0.value_of("DefaultKeyID"), "2;2;;2");
+
+    count_pass(e1, 0, nullopt, true);
+    radio_pass(e1, 1, {});
+    power_pass(e1, "15");
+    e1.commit();
+    expect_result(r, e0, e1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // radio's mode, channel and HT/VHT settings, from UCI `wireless` into the
 // radio's settings block, then committed to flash.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <unistd.h>
 
@@ -9,24 +10,12 @@
 #include "libutils.h"
 #include "nvram/nvram_env.h"
 #include "radio/quick.h"
+#include "radio/settings.h"
 #include "util.h"
 
 namespace {
 
-constexpr int SSID_COUNT = 3;
-// The device answers reads into a buffer of this size, so no value that the
-// driver can hold is longer.
-constexpr size_t VALUE_MAX = 20480;
-
-struct RadioSections {
-    const char *radio;
-    const char *ssid[SSID_COUNT];
-};
-
-constexpr RadioSections SECTIONS[] = {
-    {"wifi0", {"main2_4", "multi2_4", "guest2_4"}},
-    {"wifi1", {"main5", "multi5", "guest5"}},
-};
+constexpr int SSID_COUNT = QUICK_SSID_COUNT;
 
 struct ModeRow {
     const char *hwmode;
@@ -57,11 +46,6 @@ constexpr BandwidthRow BANDWIDTHS[] = {
 // 5 GHz channels whose 40 MHz partner lies above them.
 constexpr int EXTCHA_ABOVE[] = {36, 44, 52, 60, 100, 108, 116, 124, 132, 140};
 
-struct Setting {
-    const char *key;
-    const char *value;
-};
-
 constexpr Setting HT_FIXED_TAIL[] = {
     {"HT_STBC", "1"},         {"HT_AMSDU", "0"},          {"HT_AutoBA", "1"},
     {"HT_BADecline", "0"},    {"HT_DisallowTKIP", "1"},   {"HT_BSSCoexistence", "0"},
@@ -78,13 +62,6 @@ constexpr Setting STREAMS[] = {
     {"HT_TxStream", "4"},
     {"HT_RxStream", "4"},
 };
-
-template <size_t N>
-void write_all(int radio, const Setting (&settings)[N])
-{
-    for (const Setting &s : settings)
-        nvram_bufset(radio, s.key, s.value);
-}
 
 const char *wireless_mode_of(const char *hwmode)
 {
@@ -114,7 +91,7 @@ const char *extcha_of(const char *ht_bw, int channel)
 
 // SSID count from the three `disabled` options, WiFiOff, and BssidNum with
 // the /tmp/wlan_init marker when the count changed.
-void ssid_count_step(int radio, const RadioSections &sec)
+void ssid_count_step(int radio, const QuickSections &sec)
 {
     bool on[SSID_COUNT];
     for (int i = 0; i < SSID_COUNT; i++)
@@ -138,15 +115,14 @@ void ssid_count_step(int radio, const RadioSections &sec)
 }
 
 // SSID1..SSID3, HideSSID and NoForwarding.
-void ssid_step(int radio, const RadioSections &sec)
+void ssid_step(int radio, const QuickSections &sec)
 {
-    static char name[VALUE_MAX];
     char hide[2 * SSID_COUNT];
     char isolate[2 * SSID_COUNT];
 
     for (int i = 0; i < SSID_COUNT; i++) {
-        copy_text(name, uci_read("uci get wireless.%s.ssid 2>/dev/null", sec.ssid[i]),
-                  sizeof name);
+        // Kept across the next two reads, whatever its length.
+        char *name = strdup(uci_read("uci get wireless.%s.ssid 2>/dev/null", sec.ssid[i]));
         char h = strchr(uci_read("uci get wireless.%s.hidden 2>/dev/null", sec.ssid[i]), '1')
                      ? '1' : '0';
         char s = strchr(uci_read("uci get wireless.%s.isolate 2>/dev/null", sec.ssid[i]), '1')
@@ -154,7 +130,8 @@ void ssid_step(int radio, const RadioSections &sec)
 
         char key[8];
         snprintf(key, sizeof key, "SSID%d", i + 1);
-        nvram_bufset(radio, key, name);
+        nvram_bufset(radio, key, name ? name : "");
+        free_all(1, name);
 
         hide[2 * i] = h;
         hide[2 * i + 1] = ';';
@@ -168,13 +145,11 @@ void ssid_step(int radio, const RadioSections &sec)
 }
 
 // WirelessMode, BasicRate, channel and the HT/VHT keys.
-void radio_step(int radio, const RadioSections &sec)
+void radio_step(int radio, const QuickSections &sec)
 {
-    static char channel[VALUE_MAX];
-
     const char *mode = wireless_mode_of(uci_read("uci get wireless.%s.hwmode 2>/dev/null", sec.radio));
-    copy_text(channel, uci_read("uci get wireless.%s.channel 2>/dev/null", sec.radio),
-              sizeof channel);
+    char *channel_copy = strdup(uci_read("uci get wireless.%s.channel 2>/dev/null", sec.radio));
+    const char *channel = channel_copy ? channel_copy : "";
     const BandwidthRow *bw =
         bandwidth_of(uci_read("uci get wireless.%s.htmode 2>/dev/null", sec.radio));
     const char *ht_bw = bw ? bw->ht_bw : "";
@@ -194,6 +169,8 @@ void radio_step(int radio, const RadioSections &sec)
         channel_number = channel[0] >= '0' && channel[0] <= '9' ? dec(channel) : 0;
     }
 
+    free_all(1, channel_copy);
+
     sleep(1);
 
     nvram_bufset(radio, "FixedTxMode", "HT");
@@ -206,14 +183,14 @@ void radio_step(int radio, const RadioSections &sec)
         nvram_bufset(radio, "HT_MCS", "33");
         nvram_bufset(radio, "HT_RDG", "1");
         nvram_bufset(radio, "HT_EXTCHA", extcha_of(ht_bw, channel_number));
-        write_all(radio, HT_FIXED_TAIL);
+        put_settings(radio, HT_FIXED_TAIL);
         if (vht) {
             nvram_bufset(radio, "VHT_BW", vht_bw);
-            write_all(radio, VHT_FIXED_TAIL);
+            put_settings(radio, VHT_FIXED_TAIL);
         }
     }
 
-    write_all(radio, STREAMS);
+    put_settings(radio, STREAMS);
 }
 
 }  // namespace
@@ -229,15 +206,23 @@ int quick_band_radio(const char *token)
     return -1;
 }
 
+int quick_radio_or_hint(const char *token)
+{
+    int radio = quick_band_radio(token);
+    if (radio < 0 || radio >= static_cast<int>(sizeof QUICK_SECTIONS / sizeof QUICK_SECTIONS[0])) {
+        console_write(BAND_HINT);
+        return -1;
+    }
+    return radio;
+}
+
 int cmd_basic(int argc, char **argv)
 {
-    int radio = quick_band_radio(argc > 1 ? argv[1] : nullptr);
-    if (radio < 0 || radio >= static_cast<int>(sizeof SECTIONS / sizeof SECTIONS[0])) {
-        console_write(BAND_HINT);
+    int radio = quick_radio_or_hint(argc > 1 ? argv[1] : nullptr);
+    if (radio < 0)
         return 0;
-    }
 
-    const RadioSections &sec = SECTIONS[radio];
+    const QuickSections &sec = QUICK_SECTIONS[radio];
     ssid_count_step(radio, sec);
     ssid_step(radio, sec);
     radio_step(radio, sec);

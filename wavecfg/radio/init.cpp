@@ -7,7 +7,7 @@
 #include "commands.h"
 #include "libutils.h"
 #include "nvram/nvram_env.h"
-#include "radio/quick.h"
+#include "radio/init.h"
 #include "util.h"
 
 namespace {
@@ -35,19 +35,6 @@ bool auth_needs_daemon(const char *field)
     for (const char *mode : AUTH_8021X)
         if (strcmp(field, mode) == 0)
             return true;
-    return false;
-}
-
-// Does one of the first n SSIDs use WPA-Enterprise or plain 802.1X?
-bool needs_daemon(const char *auth_modes, const char *ieee8021x, int n)
-{
-    char field[FIELD_MAX];
-    for (int i = 0; i < n; i++) {
-        if (get_nth_value(i, auth_modes, ';', field, FIELD_MAX) != -1 && auth_needs_daemon(field))
-            return true;
-        if (get_nth_value(i, ieee8021x, ';', field, FIELD_MAX) != -1 && strcmp(field, "1") == 0)
-            return true;
-    }
     return false;
 }
 
@@ -86,6 +73,24 @@ void init_radio(const InitRadio &r)
 }
 
 }  // namespace
+
+bool needs_daemon(const char *auth_modes, const char *ieee8021x, int n)
+{
+    char field[FIELD_MAX];
+    // BssidNum comes from the block and may be anything: past the last field
+    // of both lists no SSID can need the daemon, so the walk ends there.
+    for (int i = 0; i < n; i++) {
+        bool auth = get_nth_value(i, auth_modes, ';', field, FIELD_MAX) != -1;
+        if (auth && auth_needs_daemon(field))
+            return true;
+        bool dot1x = get_nth_value(i, ieee8021x, ';', field, FIELD_MAX) != -1;
+        if (dot1x && strcmp(field, "1") == 0)
+            return true;
+        if (!auth && !dot1x)
+            break;
+    }
+    return false;
+}
 
 bool ifprefix_ok(const char *prefix)
 {

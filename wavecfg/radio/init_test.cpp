@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "radio/quick.h"
+#include "radio/init.h"
 
 namespace {
 

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "util.h"
+
 namespace qcawifi {
 
 namespace {
@@ -15,24 +17,9 @@ bool begins(const char *text, const char *prefix)
     return strncmp(text, prefix, strlen(prefix)) == 0;
 }
 
-// Leading decimal number as atoi reads it (blanks, optional sign, digits),
-// but saturated instead of overflowing, so a huge value stays huge on both
-// 32- and 64-bit builds.
-long long leading_number(const char *text)
-{
-    while (isspace(static_cast<unsigned char>(*text)))
-        ++text;
-    bool negative = false;
-    if (*text == '+' || *text == '-')
-        negative = *text++ == '-';
-    long long n = 0;
-    for (; *text >= '0' && *text <= '9'; ++text)
-        if (n < 1000000000LL)
-            n = n * 10 + (*text - '0');
-    return negative ? -n : n;
-}
-
 }  // namespace
+
+bool vap_enabled(const char *enable) { return enable[0] == '1'; }
 
 const DomainRow &domain_for(const char *code)
 {
@@ -136,7 +123,7 @@ bool split_radius(const char *value, RadiusParts *parts)
     for (char *field : fields) {
         value += strspn(value, "/");
         size_t n = strcspn(value, "/");
-        if (n == 0)
+        if (n == 0 || (field != parts->secret && memchr(value, ';', n)))
             return false;
         // The value is at most RADIUS_MAX long, so every part fits.
         size_t kept = n < RADIUS_MAX ? n : RADIUS_MAX;
@@ -159,10 +146,19 @@ void acl_from_maclist(const char *maclist, char *out, size_t size)
 {
     if (size == 0)
         return;
-    size_t i = 0;
-    for (; maclist[i] != '\0' && i + 1 < size; ++i)
+    size_t len = strnlen(maclist, size);
+    if (len == size) {
+        // Too long: cut at the last blank within the room or right after it
+        // (either ends a whole address), then drop the blanks before the cut.
+        len = size - 1;
+        while (len > 0 && maclist[len] != ' ')
+            --len;
+        while (len > 0 && maclist[len - 1] == ' ')
+            --len;
+    }
+    for (size_t i = 0; i < len; ++i)
         out[i] = maclist[i] == ' ' ? ';' : maclist[i];
-    out[i] = '\0';
+    out[len] = '\0';
 }
 
 const char *tx_power_percent(const char *txpower)
@@ -170,7 +166,7 @@ const char *tx_power_percent(const char *txpower)
     for (const PowerRow &row : TX_POWER) {
         bool applies = false;
         if (row.test == PowerTest::AtLeast) {
-            applies = leading_number(txpower) >= row.at_least;
+            applies = dec(txpower) >= row.at_least;
         } else {
             for (const char *prefix : row.prefixes)
                 if (prefix != nullptr && begins(txpower, prefix))

@@ -12,7 +12,7 @@ namespace qcawifi {
 // Capacities (characters, without the terminator) of the copies the passes
 // keep of UCI values; longer values are cut to them.
 constexpr size_t MODE_MAX = 7;        // dot11_mode, channel, 11n_protection, gRate
-constexpr size_t ANTENNA_MAX = 3;     // txantenna
+constexpr size_t ANTENNA_MAX = 3;     // txantenna, rxantenna
 constexpr size_t SSID_MAX = 127;      // vapN_ssid
 constexpr size_t SECURITY_MAX = 29;   // vapN_security
 constexpr size_t CIPHER_MAX = 11;     // vapN_psk_cipher_type
@@ -21,6 +21,10 @@ constexpr size_t RADIUS_MAX = 199;    // vapN_eap_radius_server_0
 constexpr size_t MACLIST_MAX = 1023;  // vapN_maclist
 constexpr int VAP_COUNT = 4;
 constexpr int WEP_KEYS = 4;
+
+// The one rule of every per-VAP pass: a VAP is on when its vapN_enable
+// value begins with '1' (empty, missing, "0" or " 1": off).
+bool vap_enabled(const char *enable);
 
 // Row of the domain code; DOMAIN_OTHER when no row names it.
 const DomainRow &domain_for(const char *code);
@@ -59,7 +63,9 @@ int split_wep_lengths(const char *text, char (*lengths)[LENGTH_MAX + 1]);
 bool usable_key_length(const char *length);
 
 // "server/port/secret" split at '/', runs of '/' counting as one separator;
-// false when any of the three parts is missing.
+// false when any of the three parts is missing, or when the server or the
+// port holds ';' (they become elements of per-SSID lists, where a ';' would
+// spill into the other SSIDs' elements).
 struct RadiusParts {
     char server[RADIUS_MAX + 1];
     char port[RADIUS_MAX + 1];
@@ -71,7 +77,9 @@ bool split_radius(const char *value, RadiusParts *parts);
 const char *mac_policy(const char *filter);
 
 // The driver's access list: the UCI list with every blank turned into ';',
-// cut to `size` - 1 characters and terminated.
+// terminated. A list longer than `size` - 1 characters is cut after the last
+// whole address that fits (the separators before the cut go too), never in
+// the middle of an address.
 void acl_from_maclist(const char *maclist, char *out, size_t size);
 
 // TxPower percentage of a txpower option.

@@ -1,6 +1,7 @@
 // Lookups and conversions of the qcawifi command, one row per case.
 #include "radio/qcawifi_map.h"
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,11 @@ TEST(QcawifiMap, RadiusServer)
         {"/10.0.0.2/1812/s3cret/", true, "10.0.0.2", "1812", "s3cret"},
         {"a/b/c/d", true, "a", "b", "c"},
         {"srv/1812/a b;'$(x)\"", true, "srv", "1812", "a b;'$(x)\""},
+        // Server and port are per-SSID list elements: a ';' there would
+        // spill into other SSIDs' elements, so the option is unusable.
+        {"1.2.3.4;6.6.6.6/1812;9/s", false, "", "", ""},
+        {"1.2.3.4;/1812/s", false, "", "", ""},
+        {"1.2.3.4/;1812/s", false, "", "", ""},
         {"10.0.0.2/1812", false, "", "", ""},
         {"10.0.0.2/1812/", false, "", "", ""},
         {"", false, "", "", ""},
@@ -214,11 +220,44 @@ TEST(QcawifiMap, MacFilter)
         acl_from_maclist(c.list, acl, sizeof acl);
         EXPECT_STREQ(acl, c.acl) << c.list;
     }
-    // Longer lists are cut to the capacity and stay terminated.
-    std::string big(2000, ' ');
-    char acl[MACLIST_MAX + 1];
-    acl_from_maclist(big.c_str(), acl, sizeof acl);
-    EXPECT_EQ(std::string(acl), std::string(MACLIST_MAX, ';'));
+}
+
+// n addresses joined by `sep`.
+std::string macs(int n, const std::string &sep)
+{
+    std::string list;
+    for (int i = 0; i < n; ++i) {
+        char mac[18];
+        snprintf(mac, sizeof mac, "00:11:22:33:%02x:%02x", i / 256, i % 256);
+        list += (i ? sep : "") + mac;
+    }
+    return list;
+}
+
+// Lists beyond the 1023 characters of the driver's field lose whole
+// addresses from the end, never part of one.
+TEST(QcawifiMap, LongMacListsAreCutAfterAWholeAddress)
+{
+    const std::string fits = macs(56, " ");                          // 1007 characters
+    const std::string exact = fits + " " + std::string(15, 'x');     // 1023
+    struct {
+        const char *name;
+        std::string list, acl;
+    } cases[] = {
+        {"fits", fits, macs(56, ";")},
+        {"one_address_too_many", macs(57, " "), macs(56, ";")},
+        {"many_too_many", macs(300, " "), macs(56, ";")},
+        {"exactly_full", exact, macs(56, ";") + ";" + std::string(15, 'x')},
+        {"blank_right_after_the_room", exact + " 00:11", macs(56, ";") + ";" + std::string(15, 'x')},
+        {"blanks_before_the_cut", fits + "    " + std::string(30, 'y'), macs(56, ";")},
+        {"one_overlong_word", std::string(1500, 'z'), ""},
+        {"only_blanks", std::string(2000, ' '), ""},
+    };
+    for (auto &c : cases) {
+        char acl[MACLIST_MAX + 1];
+        acl_from_maclist(c.list.c_str(), acl, sizeof acl);
+        EXPECT_EQ(std::string(acl), c.acl) << c.name;
+    }
 }
 
 }  // namespace

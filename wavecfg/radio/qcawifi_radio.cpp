@@ -15,18 +15,6 @@ namespace {
 
 void put(int r, const char *key, const char *value) { nvram_bufset(r, key, value); }
 
-void put_all(int r, const Setting *rows, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-        put(r, rows[i].key, rows[i].value);
-}
-
-template <size_t N>
-void put_all(int r, const Setting (&rows)[N])
-{
-    put_all(r, rows, N);
-}
-
 // The values read up front; each is read once and outlives later reads.
 struct RadioOptions {
     char mode[MODE_MAX + 1];
@@ -142,8 +130,9 @@ void write_streams(int r)
     put(r, "G_BAND_256QAM", r == 0 && wds[0] == '1' ? "0" : "1");
 
     char tx[ANTENNA_MAX + 1];
+    char rx[ANTENNA_MAX + 1];
     read_option(tx, sizeof tx, r, "txantenna");
-    const char *rx = uci_read("uci get qcawifi.wlan%d.rxantenna 2>/dev/null", r);
+    read_option(rx, sizeof rx, r, "rxantenna");
     put(r, "HT_TxStream", tx);
     put(r, "HT_RxStream", rx);
 }
@@ -188,10 +177,10 @@ void radio_pass(int r)
     }
 
     write_streams(r);
-    put_all(r, RADIO_DEFAULTS);
+    put_settings(r, RADIO_DEFAULTS);
     write_addresses(r);
     if (r == 0)
-        put_all(r, RADIO0_EXTRAS);
+        put_settings(r, RADIO0_EXTRAS);
     put(r, "TxPreamble", uci_read("uci get qcawifi.wlan%d.short_preamble 2>/dev/null", r));
     put(r, "EDCCAEnable", "1");
 }

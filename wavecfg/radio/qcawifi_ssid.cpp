@@ -1,10 +1,7 @@
-// SSID pass and MAC filter pass of wavecfg qcawifi.
+// SSID count pass and SSID pass of wavecfg qcawifi.
 //
-// The two passes disagree on which VAPs count, and both rules are kept on
-// purpose: the SSID pass (like the SSID count) takes a VAP only when its
-// enable value begins with '1'; the MAC filter pass (like the security pass)
-// skips a VAP only when the value begins with '0', so an empty or missing
-// enable value still takes a filter number.
+// Every per-VAP pass takes the same VAPs (vap_enabled()), so element s of a
+// per-SSID list always belongs to SSID<s+1>.
 #include <cstdio>
 #include <cstring>
 
@@ -36,13 +33,34 @@ bool contains_one(const char *value) { return strchr(value, '1') != nullptr; }
 
 }  // namespace
 
+int count_pass(int r)
+{
+    int n = 0;
+    for (int j = 0; j < VAP_COUNT; ++j)
+        if (vap_enabled(uci_read("uci get qcawifi.wlan%d.vap%d_enable 2>/dev/null", r, j)))
+            ++n;
+    nvram_bufset(r, "WiFiOff", n == 0 ? "1" : "0");
+
+    // Rewritten only when it changes, so an unchanged block stays unchanged.
+    if (dec(nvram_bufget(r, "BssidNum")) != n) {
+        char count[12];
+        snprintf(count, sizeof count, "%d", n);
+        nvram_bufset(r, "BssidNum", count);
+    }
+
+    const char *sku = strcmp(uci_read("uci -q get mp.sku.enable"), "1") == 0 ? "1" : "0";
+    nvram_bufset(r, "SKUenable", sku);
+    nvram_bufset(r, "BFBACKOFFenable", sku);
+    return n;
+}
+
 void ssid_pass(int r)
 {
     FlagList hide;
     FlagList isolate;
     int k = 0;
     for (int j = 0; j < VAP_COUNT; ++j) {
-        if (uci_read("uci get qcawifi.wlan%d.vap%d_enable", r, j)[0] != '1')
+        if (!vap_enabled(uci_read("uci get qcawifi.wlan%d.vap%d_enable", r, j)))
             continue;
         char ssid[SSID_MAX + 1];
         copy_text(ssid, uci_read("uci get qcawifi.wlan%d.vap%d_ssid 2>/dev/null", r, j),
@@ -58,24 +76,6 @@ void ssid_pass(int r)
         nvram_bufset(r, "HideSSID", hide.text);
         nvram_bufset(r, "NoForwarding", isolate.text);
         nvram_bufset(r, "NoForwardingBTNBSSID", isolate.text);
-    }
-}
-
-void macfilter_pass(int r)
-{
-    int m = 0;
-    for (int j = 0; j < VAP_COUNT; ++j) {
-        if (uci_read("uci get qcawifi.wlan%d.vap%d_enable 2>/dev/null", r, j)[0] == '0')
-            continue;
-        const char *policy =
-            mac_policy(uci_read("uci get qcawifi.wlan%d.vap%d_macfilter 2>/dev/null", r, j));
-        nvram_bufset(r, racat("AccessPolicy", m), policy);
-
-        char acl[MACLIST_MAX + 1];
-        acl_from_maclist(uci_read("uci get qcawifi.wlan%d.vap%d_maclist 2>/dev/null", r, j), acl,
-                         sizeof acl);
-        nvram_bufset(r, racat("AccessControlList", m), acl);
-        ++m;
     }
 }
 

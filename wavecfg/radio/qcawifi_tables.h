@@ -6,12 +6,9 @@
 
 #include <cstddef>
 
-namespace qcawifi {
+#include "radio/settings.h"
 
-struct Setting {
-    const char *key;
-    const char *value;
-};
+namespace qcawifi {
 
 // ---- regulatory domain (tavro.system.wlan0_domain, exact, case-sensitive)
 

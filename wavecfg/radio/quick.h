@@ -1,8 +1,6 @@
-// Helpers of the quick radio commands (init, default, basic, security)
-// that are worth testing on their own.
+// The band argument and the UCI sections of the quick radio commands
+// (basic, security).
 #pragma once
-
-#include <cstddef>
 
 // The hint of basic and security for a missing or unknown band.
 constexpr const char BAND_HINT[] = "please input 2_4G or 5G\n";
@@ -11,19 +9,20 @@ constexpr const char BAND_HINT[] = "please input 2_4G or 5G\n";
 // "5G" -> block "rtdev"); -1 for a missing or any other token.
 int quick_band_radio(const char *token);
 
-// Where the RADIUS shared secret is configured, and what it is otherwise.
-constexpr const char RADIUS_SECRET_FILE[] = "/etc/wavecfg/radius_secret";
-constexpr const char RADIUS_SECRET_DEFAULT[] = "vemtos";
-constexpr size_t RADIUS_SECRET_MAX = 256;  // buffer size, terminator included
+// UCI `wireless` sections of a radio: the radio's own and its three SSIDs',
+// SSID 1 first. Indexed by radio.
+constexpr int QUICK_SSID_COUNT = 3;
 
-// Copies the RADIUS shared secret into out[size]: the first line of the file
-// at `path` without its line end ("\n" or "\r\n"); the default when the file
-// is missing, unreadable or its first line is empty. A longer line is cut to
-// size - 1 bytes. The secret is never printed or logged.
-void read_radius_secret(const char *path, char *out, size_t size);
+struct QuickSections {
+    const char *radio;
+    const char *ssid[QUICK_SSID_COUNT];
+};
 
-// The interface prefix that init puts into its iwpriv command lines must look
-// like an interface name: at most 11 characters out of [A-Za-z0-9_.-]. The
-// empty prefix passes (the interface is then plain "0").
-constexpr size_t IFPREFIX_MAX = 11;
-bool ifprefix_ok(const char *prefix);
+inline constexpr QuickSections QUICK_SECTIONS[] = {
+    {"wifi0", {"main2_4", "multi2_4", "guest2_4"}},
+    {"wifi1", {"main5", "multi5", "guest5"}},
+};
+
+// quick_band_radio() for a radio of QUICK_SECTIONS; for a missing or unknown
+// band the band hint on the console and -1.
+int quick_radio_or_hint(const char *token);

@@ -2,23 +2,17 @@
 // radio's three SSIDs from UCI `wireless` into its settings block, with
 // RADIUS switched off, then committed to flash.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "commands.h"
 #include "libutils.h"
 #include "nvram/nvram_env.h"
 #include "radio/quick.h"
+#include "radio/radius_secret.h"
 #include "util.h"
 
 namespace {
-
-constexpr int SSID_COUNT = 3;
-constexpr size_t VALUE_MAX = 20480;  // longest value the device hands out
-
-constexpr const char *SSID_SECTIONS[][SSID_COUNT] = {
-    {"main2_4", "multi2_4", "guest2_4"},
-    {"main5", "multi5", "guest5"},
-};
 
 // What one `encryption` value makes of an SSID. The writes happen in the
 // order of the fields: cipher step or WEP key step, AuthMode, EncrypType,
@@ -52,37 +46,34 @@ const EncryptionRow &encryption_of(const char *value)
     return OPEN;
 }
 
-void write_field(int radio, int field, const char *key, const char *value)
-{
-    set_nth_value_flash(radio, field, key, value);
-}
-
 void cipher_step(int radio, int field, const char *cipher)
 {
-    write_field(radio, field, "EncrypType", cipher);
-    write_field(radio, field, "DefaultKeyID", "2");
-    write_field(radio, field, "RekeyInterval", "3600");
-    write_field(radio, field, "RekeyMethod", "TIME");
-    write_field(radio, field, "IEEE8021X", "0");
+    set_list_field(radio, field, "EncrypType", cipher);
+    set_list_field(radio, field, "DefaultKeyID", "2");
+    set_list_field(radio, field, "RekeyInterval", "3600");
+    set_list_field(radio, field, "RekeyMethod", "TIME");
+    set_list_field(radio, field, "IEEE8021X", "0");
 }
 
 void wep_key_step(int radio, int field, const char *section)
 {
-    static char key1[VALUE_MAX];
-    copy_text(key1, uci_read("uci get wireless.%s.key1 2>/dev/null", section), sizeof key1);
+    // Kept across the list writes, whatever its length.
+    char *copy = strdup(uci_read("uci get wireless.%s.key1 2>/dev/null", section));
+    const char *key1 = copy ? copy : "";
 
     // "s:" marks an ASCII key; anything else is taken as hexadecimal digits.
     bool ascii = strncmp(key1, "s:", 2) == 0;
-    write_field(radio, field, "Key1Type", ascii ? "1" : "0");
-    write_field(radio, field, "DefaultKeyID", "1");
+    set_list_field(radio, field, "Key1Type", ascii ? "1" : "0");
+    set_list_field(radio, field, "DefaultKeyID", "1");
     nvram_bufset(radio, racat("Key1Str", field + 1), ascii ? key1 + 2 : key1);
+    free_all(1, copy);
 }
 
 void ssid_security(int radio, int field, const char *section, const char *secret)
 {
-    write_field(radio, field, "IEEE8021X", "0");
-    write_field(radio, field, "RADIUS_Server", "0");
-    write_field(radio, field, "RADIUS_Port", "1812");
+    set_list_field(radio, field, "IEEE8021X", "0");
+    set_list_field(radio, field, "RADIUS_Server", "0");
+    set_list_field(radio, field, "RADIUS_Port", "1812");
     nvram_bufset(radio, racat("RADIUS_Key", field + 1), secret);
 
     const EncryptionRow &row =
@@ -92,17 +83,17 @@ void ssid_security(int radio, int field, const char *section, const char *secret
         cipher_step(radio, field, row.cipher);
     if (row.wep_key)
         wep_key_step(radio, field, section);
-    write_field(radio, field, "AuthMode", row.auth_mode);
+    set_list_field(radio, field, "AuthMode", row.auth_mode);
     if (row.encryp_type)
-        write_field(radio, field, "EncrypType", row.encryp_type);
+        set_list_field(radio, field, "EncrypType", row.encryp_type);
     if (row.psk) {
         const char *psk = uci_read("uci get wireless.%s.psk_value 2>/dev/null", section);
         nvram_bufset(radio, racat("WPAPSK", field + 1), psk);
     }
     if (row.pmf_off) {
-        write_field(radio, field, "PMFMFPC", "0");
-        write_field(radio, field, "PMFMFPR", "0");
-        write_field(radio, field, "PMFSHA256", "0");
+        set_list_field(radio, field, "PMFMFPC", "0");
+        set_list_field(radio, field, "PMFMFPR", "0");
+        set_list_field(radio, field, "PMFSHA256", "0");
     }
     if (row.wps_off)
         nvram_bufset(radio, "WscModeOption", "0");
@@ -130,18 +121,16 @@ void read_radius_secret(const char *path, char *out, size_t size)
 
 int cmd_security(int argc, char **argv)
 {
-    int radio = quick_band_radio(argc > 1 ? argv[1] : nullptr);
-    if (radio < 0 || radio >= static_cast<int>(sizeof SSID_SECTIONS / sizeof SSID_SECTIONS[0])) {
-        console_write(BAND_HINT);
+    int radio = quick_radio_or_hint(argc > 1 ? argv[1] : nullptr);
+    if (radio < 0)
         return 0;
-    }
 
     char secret[RADIUS_SECRET_MAX];
     read_radius_secret(RADIUS_SECRET_FILE, secret, sizeof secret);
 
     nvram_bufset(radio, "AutoProvisionEn", "0");
-    for (int i = 0; i < SSID_COUNT; i++)
-        ssid_security(radio, i, SSID_SECTIONS[radio][i], secret);
+    for (int i = 0; i < QUICK_SSID_COUNT; i++)
+        ssid_security(radio, i, QUICK_SECTIONS[radio].ssid[i], secret);
     nvram_commit(radio);
     return 0;
 }

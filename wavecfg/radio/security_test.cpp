@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "radio/quick.h"
+#include "radio/radius_secret.h"
 
 namespace {
 
