@@ -772,7 +772,8 @@ std::vector<std::string> staged_packages(const Store &store)
 
 // ---- operations ----------------------------------------------------------
 
-Status op_get(const Store &store, const Ref &ref, std::string *out, ParseError *err)
+Status op_get(const Store &store, const Ref &ref, std::string *out, ParseError *err,
+              bool quote_spaced_elements)
 {
     if (!ref.has_section || ref.has_value)
         return ST_INVAL;
@@ -796,7 +797,9 @@ Status op_get(const Store &store, const Ref &ref, std::string *out, ParseError *
     for (size_t k = 0; k < o->values.size(); k++) {
         if (k)
             *out += ' ';
-        *out += o->values[k];
+        const std::string &v = o->values[k];
+        bool spaced = v.find_first_of(" \t\r\n") != std::string::npos;
+        *out += quote_spaced_elements && o->list && spaced ? quote(v) : v;
     }
     return ST_OK;
 }

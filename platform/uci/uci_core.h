@@ -141,7 +141,10 @@ std::vector<std::string> staged_packages(const Store &store);
 // The operations of the tool and the library. Each takes the lock itself.
 //
 // get: option value (list values joined by single blanks) or section type.
-Status op_get(const Store &store, const Ref &ref, std::string *out, ParseError *err);
+// With quote_spaced_elements, as the uci tool prints it: a list element that
+// holds a blank, tab or line end is quoted as in `show` ('a b', "'" as '\'').
+Status op_get(const Store &store, const Ref &ref, std::string *out, ParseError *err,
+              bool quote_spaced_elements = false);
 // set: ref.has_value is required. With an option: the section must exist,
 // unless create_type is given and the section is named, in which case it is
 // created with that type first. Without an option: creates the named

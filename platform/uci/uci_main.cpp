@@ -39,7 +39,7 @@ Status cmd_get(Context &ctx, int, char **argv)
     std::string value;
     Status st = parse_ref(argv[0], false, &ref);
     if (st == ST_OK)
-        st = op_get(ctx.store, ref, &value, &ctx.perr);
+        st = op_get(ctx.store, ref, &value, &ctx.perr, true);
     if (st == ST_OK)
         put(value + "\n");
     return st;

@@ -277,6 +277,27 @@ TEST_F(UciTest, HostileValuesSurviveSetGetShowCommitAndLibrary)
     }
 }
 
+// `uci get` of a list quotes, as `show` does, each element that holds a
+// blank, tab or line end; other elements (and plain options) print as they are.
+TEST_F(UciTest, GetQuotesListElementsWithBlanks)
+{
+    spill(conf("wireless"), kWireless);
+    ok({"set", "wireless.main2_4.l=value0"});
+    ok({"add_list", "wireless.main2_4.l=\"Hello, world\""});
+    EXPECT_EQ(ok({"get", "wireless.main2_4.l"}), "value0 '\"Hello, world\"'\n");
+
+    for (const auto &c : kHostileValues) {
+        SCOPED_TRACE(c.value);
+        std::string v = c.value;
+        ok({"set", "wireless.main2_4.l=value0"});
+        ok({"add_list", "wireless.main2_4.l=" + v});
+        bool spaced = v.find_first_of(" \t\r\n") != std::string::npos;
+        EXPECT_EQ(ok({"get", "wireless.main2_4.l"}), "value0 " + (spaced ? c.shown : v) + "\n");
+        EXPECT_EQ(uci_safe_get("wireless.main2_4.l"), "value0 " + v) << "the library joins as is";
+        uci_free();
+    }
+}
+
 // ---- staging and commit ----------------------------------------------------
 
 TEST_F(UciTest, StagedChangesAreSeenButNotWrittenBeforeCommit)
@@ -357,7 +378,8 @@ TEST_F(UciTest, DeleteAddListAndEmptySet)
     ok({"add_list", "wireless.main2_4.ssid=Second"});  // a plain option becomes a list
     ok({"set", "wireless.@wifi-iface[1].ssid="});      // an empty value removes the option
 
-    EXPECT_EQ(ok({"get", "wireless.main2_4.maclist"}), "00:11:22:33:44:55 a 'b'\n");
+    // An element with a blank in it is quoted, as `show` quotes it.
+    EXPECT_EQ(ok({"get", "wireless.main2_4.maclist"}), "00:11:22:33:44:55 'a '\\''b'\\'''\n");
     EXPECT_EQ(ok({"changes", "wireless"}),
               "-wireless.main2_4.disabled\n"
               "-wireless.wifi0\n"

@@ -145,11 +145,40 @@ CacheEntry *first_free_entry(int index)
     return nullptr;
 }
 
+// Out of memory the entry keeps its name without a value (read as empty).
 void replace_value(CacheEntry *e, const char *value)
 {
     char *copy = strdup(value);
     free(e->value);
     e->value = copy;
+}
+
+// Empties every entry of the block's cache.
+void release_cache(Block &b)
+{
+    for (CacheEntry &e : b.cache) {
+        free(e.name);
+        free(e.value);
+        e.name = nullptr;
+        e.value = nullptr;
+    }
+}
+
+// Fills a free entry with copies of name and value; false (entry left free)
+// when memory runs out, so no entry without a name ever hides the ones
+// after it.
+bool fill_entry(CacheEntry *e, const char *name, const char *value)
+{
+    char *n = strdup(name);
+    char *v = strdup(value);
+    if (!n || !v) {
+        free(n);
+        free(v);
+        return false;
+    }
+    e->name = n;
+    e->value = v;
+    return true;
 }
 
 // Fills the cache from the environment image "name=value\0...". Stops at an
@@ -169,14 +198,17 @@ void parse_image(int index, char *image, size_t len)
             return;
         }
         *eq = '\0';
-        b.cache[i].name = strdup(entry);
         char *value = eq + 1;
         char *end = static_cast<char *>(memchr(value, '\0', static_cast<size_t>(image + len - value)));
         if (!end) {
+            // Name i is stored before its value is looked for: an entry
+            // without its end leaves the name alone.
+            b.cache[i].name = strdup(entry);
             NVRAM_DEBUG("parsed failed - cannot find '\\0'\n");
             return;
         }
-        b.cache[i].value = strdup(value);
+        if (!fill_entry(&b.cache[i], entry, value))
+            return;
         pos = static_cast<size_t>(end + 1 - image);
         if (pos + 1 >= len || image[pos] == '\0')
             return;
@@ -207,6 +239,9 @@ void nvram_init(int index)
     if (!b.load_buffer)
         return;
     if (device_request(kReadBlock, index, nullptr, b.load_buffer) >= 0) {
+        // Entries that writes made while the block was not loaded would
+        // otherwise be overwritten without being released.
+        release_cache(b);
         parse_image(index, b.load_buffer, len);
         b.valid = 1;
         b.dirty = 0;
@@ -227,12 +262,7 @@ void nvram_close(int index)
         nvram_commit(index);
     free(b.load_buffer);
     b.load_buffer = nullptr;
-    for (CacheEntry &e : b.cache) {
-        free(e.name);
-        free(e.value);
-        e.name = nullptr;
-        e.value = nullptr;
-    }
+    release_cache(b);
     b.valid = 0;
 }
 
@@ -286,8 +316,8 @@ int nvram_bufset(int index, const char *name, const char *value)
                    kSourceName, __LINE__, MAX_CACHE_ENTRY);
             return -1;
         }
-        e->name = strdup(name);
-        e->value = strdup(value);
+        if (!fill_entry(e, name, value))
+            return -1;
     }
     NVRAM_DEBUG("bufset %d '%s'->'%s'\n", index, name, value);
     fb[index].dirty = 1;
