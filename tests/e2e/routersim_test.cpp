@@ -103,6 +103,28 @@ TEST(RouterSim, SeesItsOwnRootConsoleAndEnvironment)
     EXPECT_EQ(fake.err, "");
 }
 
+// The console keeps everything, as a console device does: a shell's `>`
+// (open with truncation) appends like the programs' own appending opens, in
+// one run after the other and in runs at once.
+TEST(RouterSim, ConsoleAppendsHoweverItIsOpened)
+{
+    Router r;
+    r.write("dev/console", "boot\n");
+    ::Run res = host_run(r.root(), "echo a >/dev/console; echo b >/dev/console");
+    EXPECT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(r.read("dev/console"), "boot\na\nb\n");
+
+    EXPECT_EQ(r.run({"sh", "-c", "printf c >/dev/console; printf d >>/dev/console"}).status, 0);
+    EXPECT_EQ(r.read("dev/console"), "boot\na\nb\ncd");
+
+    r.write("dev/console", "");
+    std::thread other([&] { host_run(r.root(), "echo one >/dev/console"); });
+    host_run(r.root(), "echo two >/dev/console");
+    other.join();
+    std::string both = r.read("dev/console");
+    EXPECT_TRUE(both == "one\ntwo\n" || both == "two\none\n") << both;
+}
+
 TEST(RouterSim, BuildProgramsRunWithLibfaketimePreloaded)
 {
     // The host library reaches the programs of either build (under the
