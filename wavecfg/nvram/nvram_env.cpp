@@ -164,9 +164,9 @@ void release_cache(Block &b)
     }
 }
 
-// Fills a free entry with copies of name and value; false (entry left free)
-// when memory runs out, so no entry without a name ever hides the ones
-// after it.
+// Fills a free entry with copies of name and value; false, and the entry
+// left free, when memory runs out: an entry without a name would end the
+// part in use and hide every entry after it.
 bool fill_entry(CacheEntry *e, const char *name, const char *value)
 {
     char *n = strdup(name);
@@ -183,7 +183,8 @@ bool fill_entry(CacheEntry *e, const char *name, const char *value)
 
 // Fills the cache from the environment image "name=value\0...". Stops at an
 // empty entry, at the end of the image, at a malformed entry or when the
-// cache is full; the entries stored so far stay.
+// cache is full; the entries stored so far stay. An entry that cannot be
+// copied (out of memory) is left out.
 void parse_image(int index, char *image, size_t len)
 {
     Block &b = fb[index];
@@ -207,12 +208,11 @@ void parse_image(int index, char *image, size_t len)
             NVRAM_DEBUG("parsed failed - cannot find '\\0'\n");
             return;
         }
-        if (!fill_entry(&b.cache[i], entry, value))
-            return;
+        bool kept = fill_entry(&b.cache[i], entry, value);
         pos = static_cast<size_t>(end + 1 - image);
         if (pos + 1 >= len || image[pos] == '\0')
             return;
-        if (++i == MAX_CACHE_ENTRY) {
+        if (kept && ++i == MAX_CACHE_ENTRY) {
             NVRAM_DEBUG("run out of env cache, please increase MAX_CACHE_ENTRY\n");
             return;
         }

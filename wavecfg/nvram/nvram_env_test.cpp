@@ -18,6 +18,22 @@
 
 #include <gtest/gtest.h>
 
+// The store's copies go through strdup(): this one fails the call that a
+// test picks (counted from 0, the next call being 0), and behaves as the C
+// library's otherwise.
+static int strdup_calls_before_failure = -1;  // -1: none fails
+
+extern "C" char *strdup(const char *text) noexcept
+{
+    if (strdup_calls_before_failure >= 0 && strdup_calls_before_failure-- == 0)
+        return nullptr;
+    size_t size = strlen(text) + 1;
+    char *copy = static_cast<char *>(malloc(size));
+    if (copy)
+        memcpy(copy, text, size);
+    return copy;
+}
+
 namespace {
 
 using Lines = std::vector<std::string>;
@@ -223,6 +239,28 @@ TEST_F(NvramStore, UnterminatedLastEntryKeepsTheEntriesBeforeIt)
     testing::internal::CaptureStdout();
     nvram_buflist(1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "  'a'='1'\n  'b'=''\n");
+}
+
+// A copy that cannot be made leaves its entry out: no entry without a name
+// hides the entries after it, and a write that cannot be cached reports it.
+TEST_F(NvramStore, OutOfMemoryLeavesOneEntryOutAndHidesNoOther)
+{
+    put_block("2860", image({{"a", "1"}, {"b", "2"}, {"c", "3"}}));
+    strdup_calls_before_failure = 2;  // name of b (a's name and value first)
+    nvram_init(0);
+    strdup_calls_before_failure = -1;
+    EXPECT_STREQ(nvram_bufget(0, "a"), "1");
+    EXPECT_STREQ(nvram_bufget(0, "b"), "");
+    EXPECT_STREQ(nvram_bufget(0, "c"), "3");
+
+    strdup_calls_before_failure = 1;  // value of the new entry
+    EXPECT_EQ(nvram_bufset(0, "d", "4"), -1);
+    strdup_calls_before_failure = -1;
+    EXPECT_EQ(nvram_bufset(0, "e", "5"), 0);
+    testing::internal::CaptureStdout();
+    nvram_buflist(0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "  'a'='1'\n  'c'='3'\n  'e'='5'\n");
+    EXPECT_EQ(memory("2860"), image({{"a", "1"}, {"b", "2"}, {"c", "3"}, {"d", "4"}, {"e", "5"}}));
 }
 
 // The cache knows the names of the load; the device has the values.
