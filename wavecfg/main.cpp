@@ -1,6 +1,7 @@
 // wavecfg: one command per run, chosen by the first argument.
 #include "cmdtable.h"
 #include "commands.h"
+#include "nvram/settings_lock.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ constexpr CommandFamily kTopLevel{
 
 int main(int argc, char **argv)
 {
+    settings_lock_use(SETTINGS_LOCK_FILE);
     dispatch_family(kTopLevel, argc, argv);
     return 0;
 }
