@@ -106,35 +106,38 @@ TEST(DeviceFaults, MissingDeviceReportsEachRequestAndCreatesNothing)
     }
 }
 
-TEST(DeviceFaults, FailedCommitLeavesFlashAsItWas)
+// One request fails; the run reports it and goes on. A failed commit leaves
+// flash as it was, a failed write the old value in memory and flash.
+TEST(DeviceFaults, FailedRequestKeepsWhatItWouldHaveReplaced)
 {
-    Router r;
-    set_old_blocks(r);
-    r.write("sim/faults", "0x1004 2860\n");
-    ::Run run = r.run({"wavecfg", "qcawifi"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "ioctl: Input/output error\n");
-    EXPECT_EQ(run.out, "");
-    Blocks want = fault_free().blocks;
-    want.flash2860 = kOld2860;
-    EXPECT_EQ(blocks_of(r), want);
-}
-
-TEST(DeviceFaults, FailedWriteKeepsTheOldValueAndTheRestGoesOn)
-{
-    Router r;
-    set_old_blocks(r);
-    r.write("sim/faults", "0x1003 2860 SSID1\n");
-    ::Run run = r.run({"wavecfg", "qcawifi"});
-    EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.err, "ioctl: Input/output error\n");
-    Blocks want = fault_free().blocks;
-    for (Entries *e : {&want.mem2860, &want.flash2860})
-        for (auto &[n, v] : *e)
-            if (n == "SSID1")
-                v = "Before-2.4G";
-    EXPECT_EQ(blocks_of(r), want);
-    EXPECT_NE(value_of(fault_free().blocks.flash2860, "SSID1"), "Before-2.4G");
+    const Entries &fresh = fault_free().blocks.flash2860;
+    ASSERT_NE(value_of(fresh, "SSID1"), value_of(kOld2860, "SSID1"));
+    const struct {
+        const char *fault;
+        void (*expect)(Blocks &);
+    } cases[] = {
+        {"0x1004 2860\n", [](Blocks &b) { b.flash2860 = kOld2860; }},
+        {"0x1003 2860 SSID1\n",
+         [](Blocks &b) {
+             for (Entries *e : {&b.mem2860, &b.flash2860})
+                 for (auto &[n, v] : *e)
+                     if (n == "SSID1")
+                         v = value_of(kOld2860, "SSID1");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.fault);
+        Router r;
+        set_old_blocks(r);
+        r.write("sim/faults", c.fault);
+        ::Run run = r.run({"wavecfg", "qcawifi"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "ioctl: Input/output error\n");
+        EXPECT_EQ(run.out, "");
+        Blocks want = fault_free().blocks;
+        c.expect(want);
+        EXPECT_EQ(blocks_of(r), want);
+    }
 }
 
 // The device stops answering half-way through the first radio, before any
