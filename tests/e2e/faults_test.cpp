@@ -25,16 +25,6 @@ void set_old_blocks(const Router &r)
     r.set_block("rtdev", kOldRtdev);
 }
 
-struct Blocks {
-    Entries mem2860, flash2860, memRtdev, flashRtdev;
-    bool operator==(const Blocks &) const = default;
-};
-
-Blocks blocks_of(const Router &r)
-{
-    return {r.block("2860"), r.block("2860", true), r.block("rtdev"), r.block("rtdev", true)};
-}
-
 // The same, each image's entries in name order: runs at once may create
 // names in either order, which loses nothing.
 Blocks sorted_blocks_of(const Router &r)
