@@ -242,8 +242,11 @@ TEST(Concurrency, QcawifiAlongsideSecurityLosesNothing)
     }
     ASSERT_NE(value_of(allowed[0].mem2860, "AuthMode"), "");
 
+    // Fewer runs under the emulator, where each takes a good many seconds;
+    // the native build makes the count that shows a loss.
+    const int runs = std::string(ROUTERSIM_ARCH).empty() ? 10 : 3;
     Router r;
-    for (int run = 0; run < 10; run++) {
+    for (int run = 0; run < runs; run++) {
         SCOPED_TRACE(run);
         for (const char *f : {"2860", "2860.flash", "rtdev", "rtdev.flash"})
             r.remove(std::string("sim/nvram/") + f);
