@@ -77,8 +77,8 @@ constexpr BlockInfo kBlockInfo[] = {
 
 constexpr int kBlockCount = sizeof kBlockInfo / sizeof kBlockInfo[0];
 
-// The changing part. Zero-initialised, so the caches (8 KB per block) take
-// no room in the program file.
+// The changing part. Zero-initialised, so the caches (1000 entries a block)
+// take no room in the program file.
 struct Block {
     char *load_buffer;  // exists only while the block is being loaded
     CacheEntry cache[MAX_CACHE_ENTRY];
