@@ -269,6 +269,10 @@ int sim_nvram_request(unsigned long request, void *record)
     if (r.index < 0 || r.index >= kBlockCount)
         return fail(EINVAL);
 
+    bool named = request == kReadOne || request == kWrite;
+    if (sim_request_fails(request, kBlocks[r.index].name, named ? r.name : nullptr))
+        return fail(EIO);
+
     bool writes = request == kWrite || request == kCommit || request == kClear;
     Lock lock(writes);
     if (!lock.held())

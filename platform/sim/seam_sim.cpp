@@ -46,8 +46,17 @@ int open_device(const char *rel, int flags, Kind kind)
 
 int seam_open(const char *path, int flags)
 {
-    if (strcmp(path, "/dev/apsoc_nvram") == 0)
-        return open_device("/sim/nvram", O_RDONLY | O_DIRECTORY, Kind::nvram);
+    if (strcmp(path, "/dev/apsoc_nvram") == 0) {
+        static int opened;
+        if (sim_open_fails(path, opened)) {
+            errno = EIO;
+            return -1;
+        }
+        int fd = open_device("/sim/nvram", O_RDONLY | O_DIRECTORY, Kind::nvram);
+        if (fd >= 0)
+            opened++;
+        return fd;
+    }
     if (strcmp(path, "/dev/idpfw") == 0)
         return open_device("/sim/dpi/users", O_RDONLY, Kind::dpi);
     return ::open(path, flags);

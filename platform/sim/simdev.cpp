@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <strings.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -35,4 +37,52 @@ void sim_log_request(const char *fmt, ...)
         // the trace is best effort
     }
     close(fd);
+}
+
+namespace {
+
+// Calls `match` with the words of each line of sim/faults (at most four,
+// missing ones empty) until it returns true.
+template <typename Match>
+bool any_fault(Match match)
+{
+    char path[512];
+    if (!sim_path(path, sizeof path, "/sim/faults"))
+        return false;
+    FILE *f = fopen(path, "re");
+    if (!f)
+        return false;
+    char line[512];
+    bool hit = false;
+    while (!hit && fgets(line, sizeof line, f)) {
+        const char *w[4] = {"", "", "", ""};
+        char *save = nullptr;
+        int n = 0;
+        for (char *t = strtok_r(line, " \t\r\n", &save); t && n < 4;
+             t = strtok_r(nullptr, " \t\r\n", &save))
+            w[n++] = t;
+        hit = n > 0 && match(w);
+    }
+    fclose(f);
+    return hit;
+}
+
+}  // namespace
+
+bool sim_open_fails(const char *path, int opened_before)
+{
+    return any_fault([&](const char *const *w) {
+        return strcmp(w[0], "open") == 0 && strcmp(w[1], path) == 0 &&
+               opened_before >= atoi(w[2]);
+    });
+}
+
+bool sim_request_fails(unsigned long request, const char *block, const char *name)
+{
+    char req[16];
+    snprintf(req, sizeof req, "0x%lX", request);
+    return any_fault([&](const char *const *w) {
+        return strcasecmp(w[0], req) == 0 && (strcmp(w[1], "*") == 0 || strcmp(w[1], block) == 0) &&
+               (!*w[2] || (name && strcmp(w[2], name) == 0));
+    });
 }

@@ -16,6 +16,17 @@ bool sim_path(char *out, size_t size, const char *rel);
 // Appends one line to $SIM_REQUEST_LOG, if set.
 void sim_log_request(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// Fault injection: the file sim/faults, one fault a line, words separated
+// by blanks (lines of other kinds are for sim/routersim and ignored here):
+//   open PATH [AFTER]         opening device PATH fails with EIO, once this
+//                             process has opened it AFTER times (default 0)
+//   REQUEST BLOCK [NAME]      that settings-device request (0x1001..0x1005)
+//                             on that block ("2860", ...; "*" any) and, when
+//                             given, that name fails with EIO
+// A missing file injects nothing.
+bool sim_open_fails(const char *path, int opened_before);
+bool sim_request_fails(unsigned long request, const char *block, const char *name);
+
 int sim_nvram_request(unsigned long request, void *record);
 int sim_wifi_request(unsigned long request, void *iwreq);
 int sim_dpi_request(unsigned long request, void *block);

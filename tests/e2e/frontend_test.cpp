@@ -103,22 +103,6 @@ void set_blocks(const Router &r)
     r.set_block("rtdev", kRtdev);
 }
 
-// Memory and flash of both blocks.
-struct Blocks {
-    Entries mem2860, flash2860, memRtdev, flashRtdev;
-    bool operator==(const Blocks &) const = default;
-};
-void PrintTo(const Blocks &b, std::ostream *os)
-{
-    *os << "2860 memory " << testing::PrintToString(b.mem2860) << "\n2860 flash "
-        << testing::PrintToString(b.flash2860) << "\nrtdev memory "
-        << testing::PrintToString(b.memRtdev) << "\nrtdev flash "
-        << testing::PrintToString(b.flashRtdev);
-}
-Blocks blocks_of(const Router &r)
-{
-    return {r.block("2860"), r.block("2860", true), r.block("rtdev"), r.block("rtdev", true)};
-}
 
 Entries with(Entries entries, const std::string &name, const std::string &value)
 {

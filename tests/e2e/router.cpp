@@ -196,3 +196,16 @@ std::vector<std::string> Router::log() const
         lines.push_back(l);
     return lines;
 }
+
+Blocks blocks_of(const Router &r)
+{
+    return {r.block("2860"), r.block("2860", true), r.block("rtdev"), r.block("rtdev", true)};
+}
+
+void PrintTo(const Blocks &b, std::ostream *os)
+{
+    *os << "2860 memory " << testing::PrintToString(b.mem2860) << "\n2860 flash "
+        << testing::PrintToString(b.flash2860) << "\nrtdev memory "
+        << testing::PrintToString(b.memRtdev) << "\nrtdev flash "
+        << testing::PrintToString(b.flashRtdev);
+}

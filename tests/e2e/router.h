@@ -7,6 +7,7 @@
 // ("sim/log", "dev/console", "etc/config/qcawifi").
 #pragma once
 
+#include <iosfwd>
 #include <string>
 #include <utility>
 #include <vector>
@@ -55,6 +56,14 @@ private:
     std::string root_;
     std::string scratch_;
 };
+
+// Memory and flash images of both radios' blocks.
+struct Blocks {
+    Entries mem2860, flash2860, memRtdev, flashRtdev;
+    bool operator==(const Blocks &) const = default;
+};
+Blocks blocks_of(const Router &r);
+void PrintTo(const Blocks &b, std::ostream *os);  // for GoogleTest's messages
 
 // name=value\0 ... as the settings device stores it.
 std::string image_of(const Entries &entries);

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fcntl.h>
 
+#include "nvram/settings_lock.h"
 #include "seam.h"
 
 namespace {
@@ -60,24 +61,32 @@ struct CacheEntry {
     char *value;
 };
 
-struct Block {
+// The constant part of each block: name, flash offset and size.
+struct BlockInfo {
     const char *name;
-    char *load_buffer;  // exists only while the block is being loaded
-    CacheEntry cache[MAX_CACHE_ENTRY];
     int32_t flash_offset;
     int32_t size;
+};
+
+constexpr BlockInfo kBlockInfo[] = {
+    {"2860", 0x2000, 0x4000},
+    {"rtdev", 0x6000, 0x2000},
+    {"wifi3", 0x8000, 0x2000},
+    {"cert", 0xE000, 0x1000},
+};
+
+constexpr int kBlockCount = sizeof kBlockInfo / sizeof kBlockInfo[0];
+
+// The changing part. Zero-initialised, so the caches (1000 entries a block)
+// take no room in the program file.
+struct Block {
+    char *load_buffer;  // exists only while the block is being loaded
+    CacheEntry cache[MAX_CACHE_ENTRY];
     uint8_t valid;
     uint8_t dirty;
 };
 
-constexpr int kBlockCount = 4;
-
-Block fb[kBlockCount] = {
-    {"2860", nullptr, {}, 0x2000, 0x4000, 0, 0},
-    {"rtdev", nullptr, {}, 0x6000, 0x2000, 0, 0},
-    {"wifi3", nullptr, {}, 0x8000, 0x2000, 0, 0},
-    {"cert", nullptr, {}, 0xE000, 0x1000, 0, 0},
-};
+Block fb[kBlockCount];
 
 const char kEmpty[] = "";
 
@@ -233,8 +242,9 @@ void nvram_init(int index)
     Block &b = fb[index];
     if (b.valid)
         return;
+    settings_lock_hold();
 
-    size_t len = static_cast<size_t>(b.size - 4);
+    size_t len = static_cast<size_t>(kBlockInfo[index].size - 4);
     b.load_buffer = static_cast<char *>(calloc(len, 1));
     if (!b.load_buffer)
         return;
@@ -360,6 +370,7 @@ int nvram_clear(int index)
     if (!NVRAM_INDEX_OK(index))
         return -1;
     nvram_close(index);
+    settings_lock_hold();
     if (device_request(kClearBlock, index, nullptr, nullptr) < 0)
         return -1;
     fb[index].dirty = 0;
@@ -372,21 +383,21 @@ int getNvramOffset(int index)
 {
     if (!NVRAM_INDEX_OK(index))
         return 0;
-    return fb[index].flash_offset;
+    return kBlockInfo[index].flash_offset;
 }
 
 const char *getNvramName(int index)
 {
     if (!NVRAM_INDEX_OK(index))
         return nullptr;
-    return fb[index].name;
+    return kBlockInfo[index].name;
 }
 
 int getNvramBlockSize(int index)
 {
     if (!NVRAM_INDEX_OK(index))
         return 0;
-    return fb[index].size;
+    return kBlockInfo[index].size;
 }
 
 int getNvramIndex(const char *name)
@@ -394,7 +405,7 @@ int getNvramIndex(const char *name)
     if (!name)
         return -1;
     for (int i = 0; i < kBlockCount; ++i)
-        if (strcmp(fb[i].name, name) == 0)
+        if (strcmp(kBlockInfo[i].name, name) == 0)
             return i;
     return -1;
 }

@@ -1,0 +1,57 @@
+#!/usr/bin/env bash
+# Two wavecfg commands that change the same settings block at once:
+# `wavecfg qcawifi` alongside `wavecfg security 2_4G`, on empty blocks, in
+# the simulated router. A run loses writes when the block it leaves (memory
+# or flash) is neither the one of qcawifi-then-security nor the one of
+# security-then-qcawifi (entries compared regardless of their order).
+#
+#   bench/concurrency.sh [BUILD_DIR] [RUNS]
+#
+# BUILD_DIR defaults to $ROUTERSIM_BUILD, else REPO/build; RUNS to 10.
+# Exits with 1 when any run lost writes.
+set -eu
+
+REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+BUILD=$(cd "${1:-${ROUTERSIM_BUILD:-$REPO/build}}" && pwd -P)
+RUNS=${2:-10}
+export ROUTERSIM_BUILD=$BUILD
+SIM=$REPO/sim/routersim
+
+[ -x "$BUILD/bin/wavecfg" ] || { echo "no $BUILD/bin/wavecfg: build first" >&2; exit 2; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/bench-concurrency.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+R=$WORK/router
+"$SIM" new "$R" >/dev/null
+NV=$R/sim/nvram
+
+empty_blocks() { rm -f "$NV/2860" "$NV/2860.flash" "$NV/rtdev" "$NV/rtdev.flash"; }
+# The settings of both blocks, memory and flash; the order of the entries
+# is the order names were first written and says nothing about loss.
+image() {
+    local f
+    for f in 2860 2860.flash rtdev rtdev.flash; do
+        echo "== $f"
+        tr '\0' '\n' <"$NV/$f" 2>/dev/null | sort
+    done | md5sum
+}
+
+empty_blocks
+"$SIM" run "$R" sh -c 'wavecfg qcawifi; wavecfg security 2_4G' >/dev/null 2>&1
+one=$(image)
+empty_blocks
+"$SIM" run "$R" sh -c 'wavecfg security 2_4G; wavecfg qcawifi' >/dev/null 2>&1
+other=$(image)
+
+lost=0
+for _ in $(seq "$RUNS"); do
+    empty_blocks
+    "$SIM" run "$R" sh -c 'wavecfg qcawifi & wavecfg security 2_4G & wait' >/dev/null 2>&1
+    got=$(image)
+    if [ "$got" != "$one" ] && [ "$got" != "$other" ]; then
+        lost=$((lost + 1))
+    fi
+done
+echo "wavecfg qcawifi alongside wavecfg security 2_4G, empty blocks:" \
+    "$lost of $RUNS runs lost writes${ROUTERSIM_ARCH:+ ($ROUTERSIM_ARCH)}"
+[ "$lost" -eq 0 ]

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Footprint of the shipped programs of a build: each program's size stripped
+# (as `cmake --install BUILD --strip` ships it), its text, data and bss as
+# size(1) counts them, and the shared libraries it needs (readelf -d NEEDED).
+#
+#   scripts/size.sh [BUILD_DIR]      (default: REPO/build-router)
+#
+# Programs not built (yet) are skipped. Exits with 1 when a program is over
+# its flash budget (wavecfg 64 KiB, kids 40 KiB, stripped) or needs
+# libstdc++, with 2 when there is nothing to measure.
+set -eu
+
+REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+BUILD=${1:-$REPO/build-router}
+[ -d "$BUILD/bin" ] || { echo "size.sh: no $BUILD/bin: build first" >&2; exit 2; }
+
+# program and budget in bytes, stripped
+PROGRAMS=(wavecfg:65536 kids:40960)
+
+TMP=$(mktemp -d "${TMPDIR:-/tmp}/size.XXXXXX")
+trap 'rm -rf "$TMP"' EXIT
+
+# The binutils of the program's machine: the cross tools for MIPS.
+tools_for() {
+    case $(readelf -h "$1" 2>/dev/null | sed -n 's/^ *Machine: *//p') in
+    MIPS*) echo mipsel-linux-gnu- ;;
+    *) echo "" ;;
+    esac
+}
+
+printf '%-8s %9s %9s %7s %7s %7s %9s  %s\n' program built stripped text data bss budget needs
+rc=0
+seen=0
+for entry in "${PROGRAMS[@]}"; do
+    prog=${entry%%:*}
+    budget=${entry#*:}
+    f=$BUILD/bin/$prog
+    [ -f "$f" ] || continue
+    seen=1
+    pre=$(tools_for "$f")
+    "${pre}strip" -o "$TMP/$prog" "$f"
+    built=$(stat -c %s "$f")
+    stripped=$(stat -c %s "$TMP/$prog")
+    read -r text data bss _ < <("${pre}size" "$TMP/$prog" | sed -n 2p)
+    needs=$("${pre}readelf" -d "$TMP/$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | paste -sd, -)
+    verdict=ok
+    if [ "$stripped" -gt "$budget" ]; then
+        verdict=OVER
+        rc=1
+    fi
+    case ",$needs," in
+    *,libstdc++*)
+        verdict="$verdict,libstdc++"
+        rc=1
+        ;;
+    esac
+    printf '%-8s %9s %9s %7s %7s %7s %9s  %s\n' "$prog" "$built" "$stripped" "$text" "$data" \
+        "$bss" "$budget:$verdict" "${needs:-none}"
+done
+if [ $seen -eq 0 ]; then
+    echo "size.sh: no shipped program in $BUILD/bin" >&2
+    exit 2
+fi
+exit $rc
