@@ -52,7 +52,7 @@ std::vector<std::string> ssids(const Survey &s)
     return out;
 }
 
-TEST(Survey, ReadsTheFixedColumns)
+TEST(SurveyTable, ReadsTheFixedColumns)
 {
     Survey s = read(head("Total=0002") +
                     row("0", "149", "Two words", "90:9a:4a:2c:77:10", "WPA1PSKWPA2PSK/TKIPAES",
@@ -70,7 +70,7 @@ TEST(Survey, ReadsTheFixedColumns)
     EXPECT_STREQ(s.networks[1].ssid, "00:1d:7e:33:41:9c");
 }
 
-TEST(Survey, WhichLinesCount)
+TEST(SurveyTable, WhichLinesCount)
 {
     std::string short_line = net(7).substr(0, 99) + "\n";  // 100 bytes with its line feed
     std::string exact = net(8).substr(0, 100) + "\n";       // 101
@@ -107,7 +107,7 @@ TEST(Survey, WhichLinesCount)
     }
 }
 
-TEST(Survey, LongWordsAreCut)
+TEST(SurveyTable, LongWordsAreCut)
 {
     std::string ssid32(32, 's');
     std::string line = row("1", "1", ssid32, "00:11:22:33:44:55", "WPA2PSK/AES", "50", "11b/g/n");
@@ -117,7 +117,7 @@ TEST(Survey, LongWordsAreCut)
     EXPECT_EQ(std::string(s.networks[0].ssid), ssid32);
 }
 
-TEST(Survey, PrintsOneObjectWithoutLineFeed)
+TEST(SurveyTable, PrintsOneObjectWithoutLineFeed)
 {
     auto printed = [](const char *label, const Survey &s) {
         char *buf = nullptr;

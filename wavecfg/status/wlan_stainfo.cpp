@@ -29,6 +29,10 @@ namespace {
 
 constexpr const char *kModuleFile = __FILE_NAME__;
 
+// Console error of the module: "<file>:<operation>:<line>:<text>".
+#define STAINFO_ERROR(operation, text) \
+    console_printf("%s:%s:%d:" text, kModuleFile, operation, __LINE__)
+
 constexpr unsigned long RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT = SIOCIWFIRSTPRIV + 0x1F;
 
 // Station table: a 32-bit count, then up to 116 entries of 40 bytes.
@@ -77,7 +81,7 @@ int read_station_table(const char *ifname, unsigned char *table, const char *ope
 {
     int sock = seam_socket(AF_INET, SOCK_DGRAM, 0);
     if (sock < 0) {
-        console_printf("%s:%s:%d:open socket fail!\n", kModuleFile, operation, __LINE__);
+        STAINFO_ERROR(operation, "open socket fail!\n");
         return -1;
     }
     memset(table, 0, kTableSize);
@@ -86,8 +90,7 @@ int read_station_table(const char *ifname, unsigned char *table, const char *ope
     copy_text(req.ifr_name, ifname, sizeof req.ifr_name);
     req.u.data.pointer = table;
     if (seam_ioctl(sock, RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT, &req) < 0) {
-        console_printf("%s:%s:%d:ioctl -> RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT fail!\n", kModuleFile,
-                       operation, __LINE__);
+        STAINFO_ERROR(operation, "ioctl -> RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT fail!\n");
         seam_close(sock);
         return -1;
     }
