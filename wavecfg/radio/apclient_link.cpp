@@ -7,24 +7,20 @@
 #include "libutils.h"
 #include "nvram/nvram_env.h"
 #include "radio/apclient.h"
+#include "radio/setting_rows.h"
 #include "util.h"
 
 namespace {
 
-struct Setting {
-    const char *key;
-    const char *value;
-};
-
 // The other radio's client link, written in this order.
-constexpr Setting kLinkOff[] = {
+constexpr SettingRow kLinkOff[] = {
     {"ApCliSsid", ""},        {"ApCliAuthMode", ""},     {"ApCliEncrypType", ""},
     {"ApCliWPAPSK", ""},      {"ApCliDefaultKeyID", "1"}, {"ApCliKey1Type", ""},
     {"ApCliKey1Str", ""},     {"ApCliEnable", "0"},
 };
 
 // Written last on the client radio: features that do not mix with a client link.
-constexpr Setting kClientRadioOff[] = {
+constexpr SettingRow kClientRadioOff[] = {
     {"HT_BSSCoexistence", "0"},
     {"ETxBfEnCond", "0"},
     {"MUTxRxEnable", "0"},
@@ -58,12 +54,6 @@ const LinkSecurity &link_security(const char *encryption)
 // An ASCII WEP key is written "s:KEY" in UCI; anything else is hexadecimal.
 constexpr char kAsciiKeyPrefix[] = "s:";
 
-void write_all(int radio, const Setting *rows, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-        nvram_bufset(radio, rows[i].key, rows[i].value);
-}
-
 // Copy of one option of qcawifi.<section>, taken before the next read
 // reuses the library's buffer. Released with free_all().
 char *sta_option(const char *section, const char *option)
@@ -85,7 +75,7 @@ int apclient_link(int, char **argv)
     nvram_bufset(radio, "HideSSID", "0;0;0");
     if (strcmp(argv[0], "converter") == 0)
         nvram_bufset(radio, "HideSSID", "1;1;1");
-    write_all(other, kLinkOff, sizeof kLinkOff / sizeof kLinkOff[0]);
+    write_rows(other, kLinkOff);
 
     char *channel = sta_option(section, "sta_channel");
     char *ssid = sta_option(section, "sta_ssid");
@@ -114,7 +104,7 @@ int apclient_link(int, char **argv)
     nvram_bufset(radio, "ApCliKey1Type", key_type);
     nvram_bufset(radio, "ApCliKey1Str", key_text);
     nvram_bufset(radio, "ApCliEnable", "1");
-    write_all(radio, kClientRadioOff, sizeof kClientRadioOff / sizeof kClientRadioOff[0]);
+    write_rows(radio, kClientRadioOff);
     nvram_commit(radio);
 
     free_all(4, channel, ssid, encryption, key);
