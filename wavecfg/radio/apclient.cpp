@@ -1,25 +1,21 @@
 // apclient: repeater, client (converter), site survey and WDS operation.
-//   wavecfg apclient <sub-command> <2_4G|5G> ...
+//   wavecfg apclient <sub-command> <2_4G|5G>
+#include "radio/apclient.h"
+
 #include "cmdtable.h"
 #include "commands.h"
 
 namespace {
 
-// Sub-command handlers get the sub-command word as token 0 and the band as
-// token 1.
-int apclient_repeater(int, char **) { return 0; }  // not built yet
-int apclient_converter(int, char **) { return 0; }  // not built yet
-int apclient_scan(int, char **) { return 0; }  // not built yet
-int apclient_wds(int, char **) { return 0; }  // not built yet
-
 constexpr CommandEntry kApclientCommands[] = {
-    {"repeater", "repeater mode", apclient_repeater},
-    {"converter", "STA  mode", apclient_converter},
+    {"repeater", "repeater mode", apclient_link},
+    {"converter", "STA  mode", apclient_link},
     {"scan", "scan ssid", apclient_scan},
     {"wds", "wds  mode", apclient_wds},
     {nullptr, nullptr, nullptr},
 };
 
+// wavecfg apclient SUB BAND: the sub-command is token 1, the band token 2.
 constexpr CommandFamily kApclient{
     .rows = kApclientCommands,
     .min_tokens = 3,
