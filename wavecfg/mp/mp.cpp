@@ -170,6 +170,9 @@ int mp_macaddress(int argc, char **argv)
         console_write(kMacExample);
         return 0;
     }
+    // No interface (option missing, or not a plain name): no EEPROM to write.
+    if (!*ifname.text)
+        return 0;
     char cmd[64];
     static constexpr int kWords[] = {4, 6, 8};
     for (int w = 0; w < 3; ++w) {
