@@ -248,6 +248,7 @@ TEST(WpsProfile, RepeaterTakesTheUpstreamNetworkOnItsFirstSsid)
         // No PSK and not "none": the security options stay.
         {"WPA2 enterprise", "repeater", 0, {"Ent", 0x0010, 0x0008, "eapkey", 6, 1}, "aes", "", {}},
         {"extension", "extension", 1, wpa2_aes(), "psk2+aes", "", {}},
+        {"no operation mode", "", 0, wpa2_aes(), "psk2+aes", "", {}},
     };
     const std::regex line_number("\\[[0-9]+\\]");
     for (const Case &c : cases) {

@@ -15,16 +15,8 @@
 
 namespace {
 
-constexpr const char *base_name(const char *path)
-{
-    const char *base = path;
-    for (const char *p = path; *p; ++p)
-        if (*p == '/')
-            base = p + 1;
-    return base;
-}
-
-constexpr const char *kSourceName = base_name(__FILE__);
+// Error messages name this source file, as the module's messages do.
+constexpr const char *kSourceName = __FILE_NAME__;
 
 // The driver's PIN request, SIOCIWFIRSTPRIV + 0x0E.
 constexpr unsigned long RT_PRIV_IOCTL_WSC_PIN = 0x8BEE;
