@@ -6,15 +6,28 @@ const char kRequests[] = "tmp/requests";  // SIM_REQUEST_LOG, from the root
 
 }  // namespace
 
+const char kFaketime[] = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
 std::vector<std::string> fast_sleeps()
 {
-    return {"LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1", "FAKETIME=+0 x100"};
+    return {std::string("LD_PRELOAD=") + kFaketime, "FAKETIME=+0 x100"};
+}
+
+Lines with_fast_sleep(const Router &r, const Lines &argv)
+{
+    r.write("tmp/fast-sleep/sleep",
+            std::string("#!/bin/sh\nexec env LD_PRELOAD=") + kFaketime + " /usr/bin/sleep \"$@\"\n");
+    host("chmod 755 '" + r.path("tmp/fast-sleep/sleep") + "'");
+    Lines wrapped = {"sh", "-c", "PATH=/tmp/fast-sleep:$PATH; exec \"$@\"", "sh"};
+    wrapped.insert(wrapped.end(), argv.begin(), argv.end());
+    return wrapped;
 }
 
 Run wavecfg(const Router &r, const Lines &args, const std::vector<std::string> &extra)
 {
     Lines argv = {"wavecfg"};
     argv.insert(argv.end(), args.begin(), args.end());
+    argv = with_fast_sleep(r, argv);
     std::vector<std::string> env = fast_sleeps();
     env.push_back(std::string("SIM_REQUEST_LOG=/") + kRequests);
     env.insert(env.end(), extra.begin(), extra.end());

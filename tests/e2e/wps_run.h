@@ -12,8 +12,13 @@
 // wavecfg ARGS in the router with the device request log at /tmp/requests
 // and libfaketime speeding sleeps up a hundredfold (extra: more NAME=value).
 Run wavecfg(const Router &r, const Lines &args, const std::vector<std::string> &extra = {});
-// The environment entries wavecfg() adds for libfaketime.
+
+// libfaketime for the programs a command starts: the environment entries,
+// and argv wrapped so that the shell finds a `sleep` that runs the real one
+// under libfaketime. (The emulator of a cross build keeps LD_PRELOAD to
+// itself, so what a cross-built wavecfg starts would go without it.)
 std::vector<std::string> fast_sleeps();
+Lines with_fast_sleep(const Router &r, const Lines &argv);
 
 // Lines of the request log, and the log emptied for the next run; the
 // console and sim/log likewise.

@@ -211,7 +211,8 @@ TEST(Wps, PinStartOnBothRadiosPausesBetweenThem)
     r.set_block("rtdev", {{"WscVendorPinCode", "11111111"}, {"SSID1", "five"}});
     // The pause is a shell "sleep 2" between the radios; libfaketime keeps it
     // short. The trace shows where it runs among the other commands.
-    auto procs = traced(r, {"wavecfg", "wps", "both", "pin_start", "01234565"}, fast_sleeps());
+    auto procs = traced(r, with_fast_sleep(r, {"wavecfg", "wps", "both", "pin_start", "01234565"}),
+                        fast_sleeps());
     ASSERT_TRUE(procs) << "strace cannot trace inside the simulated router";
     Lines expected = {"uci get qcawifi.wlan0.vap0_ifname"};
     for (const std::string &l : pin_seq("ra0", "01234565"))
