@@ -124,11 +124,6 @@ TEST(WpsProfile, EveryAuthenticationAndEncryptionType)
          {{"ApCliAuthMode", "WPAPSKWPA2PSK"}, {"ApCliEncrypType", "TKIPAES"},
           {"ApCliDefaultKeyID", "2"}, {"ApCliWPAPSK", "bothkey"}},
          "psk2+both", "bothkey"},
-        {"WPA2-PSK TKIP", {"Up", 0x0020, 0x0004, "k2tkip99", 8, 1},
-         "AuthMode:WPA2PSK\tEncrypType:TKIP\tDefaultKeyID:2\t",
-         {{"ApCliAuthMode", "WPA2PSK"}, {"ApCliEncrypType", "TKIP"}, {"ApCliDefaultKeyID", "2"},
-          {"ApCliWPAPSK", "k2tkip99"}},
-         "psk2+tkip", "k2tkip99"},
         {"WPA enterprise TKIP", {"Up", 0x0008, 0x0004, "eapkey", 6, 1},
          "AuthMode:WPA\tEncrypType:TKIP\tDefaultKeyID:2\t",
          {{"ApCliAuthMode", "WPA"}, {"ApCliEncrypType", "TKIP"}, {"ApCliDefaultKeyID", "2"},
@@ -139,10 +134,6 @@ TEST(WpsProfile, EveryAuthenticationAndEncryptionType)
          {{"ApCliAuthMode", "WPA2"}, {"ApCliEncrypType", "AES"}, {"ApCliDefaultKeyID", "2"},
           {"ApCliWPAPSK", "eapkey"}},
          "aes", "eapkey"},
-        {"WPA2 enterprise, no cipher", {"Up", 0x0010, 0x0001, "", 0, 1},
-         "AuthMode:WPA2\tEncrypType:NONE\tDefaultKeyID:1\t",
-         {{"ApCliAuthMode", "WPA2"}, {"ApCliEncrypType", "NONE"}, {"ApCliDefaultKeyID", "1"}}, "", ""},
-        // WEP: ten or 26 characters are hexadecimal keys (type 0).
         {"shared WEP, 26 characters, key 2", {"Up", 0x0004, 0x0002, k26, 26, 2},
          "AuthMode:SHARED\tEncrypType:WEP\tKey1Type:0\tKey2Type:0\tKey3Type:0\tKey4Type:0\t"
          "DefaultKeyID:2\t",

@@ -326,13 +326,16 @@ TEST(Wps, SwitchFollowsTheFirstSsid)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         Router r;
+        // wlan0 comes first in the sample package: its option is the first
+        // line of that name.
+        std::string package = r.read("etc/config/qcawifi");
         for (const auto &[opt, v] : c.uci) {
-            if (v.empty())
-                r.uci({"delete", "qcawifi.wlan0." + opt});
-            else
-                r.uci({"set", "qcawifi.wlan0." + opt + "=" + v});
+            size_t at = package.find("\toption " + opt + " ");
+            ASSERT_NE(at, std::string::npos) << opt;
+            size_t end = package.find('\n', at) + 1;
+            package.replace(at, end - at, v.empty() ? "" : "\toption " + opt + " '" + v + "'\n");
         }
-        r.uci({"commit"});
+        r.write("etc/config/qcawifi", package);
         const Entries preload = {{"HideSSID", c.hide},
                                  {"WscConfigured", "0"},
                                  {"WscConfMethods", "4"},
