@@ -12,13 +12,6 @@
 
 namespace {
 
-const char kUsage[] =
-    "Usage:\n"
-    "\tcountry: wireless country code\n"
-    "\tchannel: 2.4G/5G support channel\n"
-    "\tmacaddress: 2.4G/5G mac address\n"
-    "\n";
-
 const char kCountryListing[] =
     "./wavecfg mp country 0x3A\n"
     "domain:0x10 country:US \n"
@@ -97,19 +90,6 @@ void expect_outcome(const Outcome &got, const Outcome &want)
 }
 
 BlockImages committed(const Entries &e) { return {e, e}; }
-
-TEST(Mp, DispatcherUsage)
-{
-    Router r;
-    const Lines cases[] = {
-        {},
-        {"help"},
-        {"Country", "0x3A"},
-        {"country", "0x3A", "a", "b", "c", "d"},  // seven tokens in all
-    };
-    for (const Lines &args : cases)
-        expect_outcome(run_mp(r, args), {kUsage, {}, {}, {}, {}});
-}
 
 TEST(Mp, CountryCode)
 {

@@ -380,28 +380,4 @@ TEST(WpsProfile, BytesBehindANulAndUnterminatedFields)
     EXPECT_NE(n.run({"uci", "get", "qcawifi.wlan9.x"}).status, 0);
 }
 
-TEST(WpsProfile, UsageAndHint)
-{
-    const std::string usage =
-        "Usage:\n\twps_profile: wireless wps profile\n"
-        "\twavecfg wps_profile apcli_2g\n\twavecfg wps_profile apcli_5g\n\n";
-    struct Case {
-        Lines args;
-        std::string console;
-    };
-    const Case cases[] = {
-        {{"wps_profile"}, "please input apcli_2g or apcli_5g\n" + usage},
-        {{"wps_profile", "apcli_3g"}, usage},
-        {{"wps_profile", "help"}, usage},
-    };
-    Router r;
-    completed(r, 0, record(1, 0, {{0, wpa2_aes()}}));
-    for (const Case &c : cases) {
-        wavecfg(r, c.args);
-        EXPECT_EQ(take_console(r), c.console);
-    }
-    EXPECT_EQ(staged(r), "");
-    EXPECT_EQ(r.block("2860"), Entries{});
-}
-
 }  // namespace

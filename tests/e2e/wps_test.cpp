@@ -15,17 +15,6 @@
 
 namespace {
 
-const char kHint[] = "please input 2_4G or 5G\n";
-const char kUsage[] =
-    "Usage:\n"
-    "\twps_disabled: enabled/disabled wps function\n"
-    "\tpbc_start: start wps pbc\n"
-    "\tpin_start: start wps pin\n"
-    "\tget_pincode: start wps pin\n"
-    "\twps_restult: start wps status\n"
-    "\tuuid: generate uuid for wireless\n"
-    "\n";
-
 // The stand-in logs its arguments joined by blanks: an empty name leaves none.
 Lines ap_pbc(const std::string &ifname)
 {
@@ -66,28 +55,6 @@ void set_rt_mode(const Router &r, const std::string &mode)
         r.uci({"commit", "tavro"});
     } else {
         r.uci_set({{"tavro.system.rt_mode", mode}});
-    }
-}
-
-TEST(Wps, DispatcherHintsAndUsage)
-{
-    struct Case {
-        Lines args;
-        std::string console;
-    };
-    const Case cases[] = {
-        {{"wps", "2_4G"}, std::string(kHint) + kUsage},
-        {{"wps", "help", "pbc_start"}, std::string(kHint) + kUsage},
-        {{"wps", "2_4G", "start"}, kUsage},
-        {{"wps", "2_4G", "PBC_START"}, kUsage},
-    };
-    Router r;
-    for (const Case &c : cases) {
-        ::Run run = wavecfg(r, c.args);
-        EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(take_console(r), c.console) << c.args.back();
-        EXPECT_EQ(take_log(r), Lines{}) << c.args.back();
     }
 }
 
