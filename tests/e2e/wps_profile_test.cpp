@@ -271,6 +271,20 @@ TEST(WpsProfile, RepeaterTakesTheUpstreamNetworkOnItsFirstSsid)
     }
 }
 
+// The client section is the one of the first listing line that holds the
+// interface name, whatever option that line is.
+TEST(WpsProfile, ClientSectionIsTheFirstListingLineWithTheInterface)
+{
+    Router r;
+    r.uci_set({{"qcawifi.wlan0.vap3_ssid", "named apclii0"}});
+    completed(r, 1, record(1, 0, {{0, wpa2_aes()}}));
+    wavecfg(r, {"wps_profile", "apcli_5g"});
+    EXPECT_EQ(r.uci({"get", "qcawifi.wlan0.sta_ssid"}), "Upstream\n");
+    EXPECT_EQ(r.uci({"get", "qcawifi.wlan0.sta_encryption"}), "psk2+aes\n");
+    EXPECT_NE(r.run({"uci", "get", "qcawifi.wlan1.sta_ssid"}).status, 0);
+    EXPECT_EQ(r.uci({"get", "qcawifi.wlan1.sta_enable"}), "1\n");
+}
+
 TEST(WpsProfile, AppliedIndexPicksTheCredential)
 {
     Router r;
