@@ -3,19 +3,7 @@
 #include <csignal>
 #include <cstring>
 
-#include "kids.h"
-
-namespace {
-
-// Daemon start-up and main loop.
-int run_daemon(int argc, char **argv)
-{
-    (void)argc;
-    (void)argv;
-    return 0;
-}
-
-}  // namespace
+#include "daemon.h"
 
 int main(int argc, char **argv)
 {
