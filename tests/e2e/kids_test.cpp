@@ -1,0 +1,315 @@
+// kids as a daemon in the simulated router: station scan, DPI names, the
+// status file, enforcement at the access lists, reload and commands.
+//
+// The daemon runs under libfaketime, its clock sped up, in a run that lasts
+// until the test lets it end. The test follows its passes through the
+// station-table requests it makes (one "0x8BFF ra0" per pass in the request
+// log) and reads the router's files meanwhile.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include "router.h"
+#include "trace.h"
+
+namespace {
+
+constexpr char kFaketime[] = "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+// Central European time with its daylight-saving rules.
+constexpr char kCET[] = "TZ=CET-1CEST,M3.5.0,M10.5.0/3";
+
+const std::string A = "3c:22:fb:10:20:31";
+const std::string B = "a4:83:e7:5b:0c:02";
+const std::string C = "f0:18:98:aa:bb:03";
+const Lines kAclIfs = {"ra0", "ra1", "ra2", "rai0", "rai1", "rai2"};
+
+// A schedule row: one value for all 24 hours.
+std::string row(char v)
+{
+    std::string s(47, ',');
+    for (int h = 0; h < 24; ++h)
+        s[2 * h] = v;
+    return s;
+}
+
+struct Conf {
+    std::string mac = "", name = "";
+    int timer = 0, schedule = 0;
+    std::string set_time = "0:00";
+    std::string rows[7] = {row('1'), row('1'), row('1'), row('1'), row('1'), row('1'), row('1')};
+    int valid = 1;
+    std::string text() const
+    {
+        std::string t = "MAC=" + mac + "\nID=-1\nMachineName=" + name +
+                        "\nTimerOn=" + std::to_string(timer) +
+                        "\nScheduleOn=" + std::to_string(schedule) + "\nSetTime=" + set_time + "\n";
+        for (int d = 0; d < 7; ++d)
+            t += "Schedule" + std::to_string(d) + "=" + rows[d] + "\n";
+        return t + "Valid=" + std::to_string(valid) + "\n";
+    }
+};
+
+// The status line of a client, as the web interface reads it.
+struct Line {
+    std::string id = "-1", mac = "", type = "", name = "", host = "";
+    bool timer = false, schedule = false;
+    std::string limit = "0:00", remaining = "0:00:00";
+    bool connected = false;
+    std::string ip = "不明";
+    bool removed = false;
+    std::string text() const
+    {
+        auto b = [](bool v) { return v ? "true" : "false"; };
+        return "{\"id\":\"" + id + "\",\"mac\":\"" + mac + "\",\"type\":\"" + type +
+               "\",\"name\":\"" + name + "\",\"host\":\"" + host +
+               "\",\"timer\":{\"timerEnabled\":" + b(timer) + ",\"scheduleEnabled\":" +
+               b(schedule) + ",\"limit\":\"" + limit + "\"},\"status\":{\"remaining\":\"" +
+               remaining + "\",\"connected\":" + b(connected) + ",\"ip\":\"" + ip +
+               "\",\"removed\":" + b(removed) + "}}\n";
+    }
+};
+
+// A minimal JSON checker: one object per line, strings with valid escapes.
+struct Json {
+    const std::string &s;
+    size_t i = 0;
+    void ws() { while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i; }
+    bool lit(const char *w)
+    {
+        size_t n = strlen(w);
+        if (s.compare(i, n, w) != 0)
+            return false;
+        i += n;
+        return true;
+    }
+    bool str()
+    {
+        if (i >= s.size() || s[i++] != '"')
+            return false;
+        while (i < s.size() && s[i] != '"') {
+            unsigned char c = s[i++];
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                if (i >= s.size())
+                    return false;
+                char e = s[i++];
+                if (e == 'u') {
+                    for (int k = 0; k < 4; ++k, ++i)
+                        if (i >= s.size() || !isxdigit(static_cast<unsigned char>(s[i])))
+                            return false;
+                } else if (!strchr("\"\\/bfnrt", e)) {
+                    return false;
+                }
+            }
+        }
+        return i++ < s.size();
+    }
+    bool value()
+    {
+        ws();
+        if (i >= s.size())
+            return false;
+        if (s[i] == '{')
+            return object();
+        if (s[i] == '"')
+            return str();
+        if (lit("true") || lit("false") || lit("null"))
+            return true;
+        size_t start = i;
+        while (i < s.size() && strchr("-+.eE0123456789", s[i]))
+            ++i;
+        return i > start;
+    }
+    bool object()
+    {
+        if (s[i++] != '{')
+            return false;
+        ws();
+        if (i < s.size() && s[i] == '}')
+            return ++i, true;
+        for (;;) {
+            ws();
+            if (!str())
+                return false;
+            ws();
+            if (i >= s.size() || s[i++] != ':' || !value())
+                return false;
+            ws();
+            if (i < s.size() && s[i] == ',') {
+                ++i;
+                continue;
+            }
+            return i < s.size() && s[i++] == '}';
+        }
+    }
+};
+
+bool json_object_line(const std::string &line)
+{
+    Json j{line};
+    j.ws();
+    if (j.i >= line.size() || line[j.i] != '{' || !j.object())
+        return false;
+    j.ws();
+    return j.i == line.size();
+}
+
+// The daemon in a run of its own, and the means to follow it.
+class Kids : public ::testing::Test {
+protected:
+    // speed: how much faster than real time the daemon's clock runs.
+    void start(const std::string &faketime, const std::vector<std::string> &env = {},
+               const std::string &args = "", int speed = 60)
+    {
+        std::vector<std::string> all = {kFaketime, "FAKETIME=" + faketime + " x" + std::to_string(speed),
+                                        "SIM_REQUEST_LOG=/tmp/requests"};
+        all.insert(all.end(), env.begin(), env.end());
+        // The control loop ticks about every 20 ms of real time.
+        std::string tick = std::to_string(speed / 50.0);
+        std::string script = "kids " + args +
+                             "; until [ -e /tmp/stop ]; do"
+                             " if [ -e /tmp/usr1 ]; then killall -USR1 kids; rm -f /tmp/usr1; fi;"
+                             " sleep " + tick + "; done";
+        daemon_ = std::thread([this, script, all] { result_ = r.run({"sh", "-c", script}, "", all); });
+        running_ = true;
+    }
+    void stop()
+    {
+        if (!running_)
+            return;
+        r.write("tmp/stop", "");
+        daemon_.join();
+        running_ = false;
+        EXPECT_EQ(result_.status, 0) << result_.err;
+    }
+    void TearDown() override { stop(); }
+
+    size_t passes() const
+    {
+        size_t n = 0;
+        for (const std::string &l : lines_of(r.read("tmp/requests")))
+            n += l == "0x8BFF ra0";
+        return n;
+    }
+    // Waits until n more passes have begun: the one before the last has
+    // then published its status file in full.
+    void wait_passes(size_t n)
+    {
+        size_t want = passes() + n;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (passes() < want && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(passes(), want) << "the daemon made no progress";
+    }
+    // SIGUSR1 through the router's killall, then a pass that saw it.
+    void usr1()
+    {
+        r.write("tmp/usr1", "");
+        while (r.exists("tmp/usr1"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        wait_passes(2);
+    }
+    std::string status() const { return r.read("tmp/kidstimer/status"); }
+    // The access-list commands the daemon gave, in order.
+    Lines acl_commands() const
+    {
+        Lines out;
+        for (const std::string &l : r.log())
+            if (l.rfind("iwpriv ", 0) == 0)
+                out.push_back(l);
+        return out;
+    }
+    static Lines on_all(const std::string &what, const std::string &mac)
+    {
+        Lines out;
+        for (const std::string &i : kAclIfs)
+            out.push_back("iwpriv " + i + " set " + what + "=" + mac);
+        return out;
+    }
+    static Lines cat(std::initializer_list<Lines> parts)
+    {
+        Lines out;
+        for (const Lines &p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    }
+    void conf(const Conf &c) const { r.write("tmp/kidstimer/" + c.mac + ".conf", c.text()); }
+    void stations(const std::string &ifname, const Lines &macs) const
+    {
+        std::string text;
+        for (const std::string &m : macs)
+            text += m + " -50 10\n";
+        r.write("sim/wifi/" + ifname + "/stations", text);
+    }
+    // The DPI engine knows A as an iPad and B without a device record.
+    void dpi() const
+    {
+        r.write("sim/dpi/users", A + " 5 7 1 2 3 4 kids-ipad\n" + B + " 9 9 0 0 0 0 phone\n");
+        r.write("tm_pattern/bwdpi.devdb.db",
+                "# DPI device database\n"
+                "5,7,0,0,0,0,\"Apple\",\"iOS\",\"Tablet\",\"iPad\",\"Apple iPad\",\"x\"\n"
+                "6,1,1,1,1,1,\"Samsung\",\"Android\",\"Phone\",\"Galaxy\",\"Android Phone\",\"y\"\n");
+    }
+
+    Router r;
+    std::thread daemon_;
+    ::Run result_;
+    bool running_ = false;
+};
+
+TEST_F(Kids, NewStationsAppearThenConnectedWithTypeHostAndAddress)
+{
+    dpi();
+    stations("ra0", {A, C});
+    stations("rai0", {B});
+    r.write("tmp/dhcp.leases", "1893456000 " + A + " 192.168.1.100 ipad *\n");
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+    wait_passes(1);
+    std::string first;
+    while ((first = status()).empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_passes(3);
+    std::string later = status();
+    stop();
+
+    // The pass that first sees them lists them unconnected, unnamed.
+    EXPECT_EQ(first, Line{.mac = A}.text() + Line{.mac = C}.text() + Line{.mac = B}.text());
+    // From the next pass on: connected; B has a user entry but no device
+    // record, C no user entry at all.
+    Line a{.mac = A, .type = "Apple iPad", .host = "kids-ipad", .connected = true,
+           .ip = "192.168.1.100"};
+    Line c{.mac = C, .type = "Unknown", .host = "Unknown", .connected = true};
+    Line b{.mac = B, .type = "Unknown", .host = "Unknown", .connected = true};
+    EXPECT_EQ(later, a.text() + c.text() + b.text());
+    Conf fresh{.mac = A, .set_time = "00:00"};
+    for (std::string &day : fresh.rows)
+        day = row('0');
+    EXPECT_EQ(r.read("tmp/kidstimer/" + A + ".conf"), fresh.text());
+    EXPECT_EQ(r.read("tmp/kidstimer/status.tmp"), later);
+    EXPECT_FALSE(r.exists("tmp/kidstimer/status.new"));
+    EXPECT_EQ(acl_commands(), Lines{});
+}
+
+TEST_F(Kids, NothingBeforeStartUpCompletes)
+{
+    stations("ra0", {A});
+    start("@2026-06-10 12:00:00");
+    // Fifteen seconds of the daemon's time: it only waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_FALSE(r.exists("tmp/kidstimer/status"));
+    EXPECT_FALSE(r.exists("tmp/kidstimer/" + A + ".conf"));
+    EXPECT_EQ(passes(), 0u);
+    EXPECT_EQ(r.read("tmp/kidstimer/global_settings"), "TimerOn=1\nScheduleOn=1\n");
+    r.write("tmp/done", "");
+    wait_passes(3);
+    Line seen{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true};
+    EXPECT_EQ(status(), seen.text());
+}
+
+}  // namespace
