@@ -173,7 +173,7 @@ protected:
         std::string tick = std::to_string(speed / 50.0);
         std::string script = "kids " + args +
                              "; until [ -e /tmp/stop ]; do"
-                             " if [ -e /tmp/usr1 ]; then killall -USR1 kids; rm -f /tmp/usr1; fi;"
+                             " if [ -e /tmp/sig ]; then killall -$(cat /tmp/sig) kids; rm -f /tmp/sig; fi;"
                              " sleep " + tick + "; done";
         daemon_ = std::thread([this, script, all] { result_ = r.run({"sh", "-c", script}, "", all); });
         running_ = true;
@@ -206,14 +206,15 @@ protected:
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         ASSERT_GE(passes(), want) << "the daemon made no progress";
     }
-    // SIGUSR1 through the router's killall, then a pass that saw it.
-    void usr1()
+    // A signal through the router's killall, then a pass that followed it.
+    void signal(const std::string &name)
     {
-        r.write("tmp/usr1", "");
-        while (r.exists("tmp/usr1"))
+        r.write("tmp/sig", name);
+        while (r.exists("tmp/sig"))
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         wait_passes(2);
     }
+    void usr1() { signal("USR1"); }
     std::string status() const { return r.read("tmp/kidstimer/status"); }
     // The access-list commands the daemon gave, in order.
     Lines acl_commands() const
@@ -224,6 +225,33 @@ protected:
                 out.push_back(l);
         return out;
     }
+    // The access-list commands for one MAC, in order.
+    Lines acl_commands(const std::string &mac) const
+    {
+        Lines out;
+        for (const std::string &l : acl_commands())
+            if (l.size() > mac.size() && l.compare(l.size() - mac.size(), mac.size(), mac) == 0)
+                out.push_back(l);
+        return out;
+    }
+    // Waits until the daemon has given n access-list commands for mac.
+    void wait_acl(const std::string &mac, size_t n)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (acl_commands(mac).size() < n && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(acl_commands(mac).size(), n) << mac;
+        wait_passes(1);  // the last command has done its work
+    }
+    // One line of the status file, by MAC; "" when it has none.
+    std::string status_of(const std::string &mac) const
+    {
+        for (const std::string &l : lines_of(status()))
+            if (l.find("\"mac\":\"" + mac + "\"") != std::string::npos)
+                return l;
+        return "";
+    }
+    void command(const std::string &line) const { r.write("tmp/kidstimer/kids_command", line); }
     static Lines on_all(const std::string &what, const std::string &mac)
     {
         Lines out;
@@ -311,5 +339,93 @@ TEST_F(Kids, NothingBeforeStartUpCompletes)
     Line seen{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true};
     EXPECT_EQ(status(), seen.text());
 }
+
+TEST_F(Kids, SchedulesLimitsRemovalAndCommandsBlockAndUnblockOnAllSixInterfaces)
+{
+    Conf a{.mac = A, .name = "Tom", .timer = 1, .schedule = 1, .set_time = "0:01"};
+    Conf b{.mac = B, .name = "Ann", .schedule = 1};
+    for (std::string &day : b.rows)
+        day = row('0');  // never allowed
+    Conf c{.mac = C, .name = "TV"};
+    conf(a);
+    conf(b);
+    conf(c);
+    stations("ra0", {A});
+    stations("rai0", {B});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+
+    // B is outside its schedule from the first pass on; A once its minute
+    // is used up.
+    wait_acl(B, 6);
+    wait_acl(A, 6);
+    EXPECT_EQ(acl_commands(B), on_all("ACLAddEntry", B));
+    EXPECT_EQ(acl_commands(A), on_all("ACLAddEntry", A));
+    for (const std::string &i : kAclIfs)
+        EXPECT_EQ(r.read("sim/wifi/" + i + "/acl"), B + "\n" + A + "\n") << i;
+
+    // A schedule that allows the hour frees B at the next pass after reload.
+    b.rows[3] = row('1');  // Wednesday
+    conf(b);
+    usr1();
+    EXPECT_EQ(acl_commands(B), cat({on_all("ACLAddEntry", B), on_all("ACLDelEntry", B)}));
+
+    // reset_timer frees A at once (its minute then starts again); a MAC not
+    // in the table is skipped.
+    command("reset_timer 00:11:22:33:44:55  " + A);
+    usr1();
+    Lines a_cmds = acl_commands(A);
+    ASSERT_GE(a_cmds.size(), 12u);
+    EXPECT_EQ(Lines(a_cmds.begin(), a_cmds.begin() + 12),
+              cat({on_all("ACLAddEntry", A), on_all("ACLDelEntry", A)}));
+    EXPECT_FALSE(r.exists("tmp/kidstimer/kids_command"));
+
+    // A client whose conf file is gone is removed: blocked and so reported.
+    r.remove("tmp/kidstimer/" + C + ".conf");
+    usr1();
+    EXPECT_EQ(acl_commands(C), on_all("ACLAddEntry", C));
+    Line removed{.mac = C, .name = "TV", .timer = false, .schedule = false, .removed = true};
+    EXPECT_EQ(status_of(C) + "\n", removed.text());
+
+    // del_client unblocks it and forgets it; a rescan does not bring it back.
+    command("del_client " + C);
+    usr1();
+    usr1();
+    EXPECT_EQ(acl_commands(C), cat({on_all("ACLAddEntry", C), on_all("ACLDelEntry", C)}));
+    EXPECT_EQ(status_of(C), "");
+    EXPECT_EQ(lines_of(status()).size(), 2u);
+    for (const std::string &i : kAclIfs)
+        EXPECT_EQ(r.read("sim/wifi/" + i + "/acl").find(C), std::string::npos) << i;
+
+    // SIGUSR2 changes nothing: the daemon goes on.
+    signal("USR2");
+    stop();
+    EXPECT_TRUE(std::regex_search(status_of(A), std::regex(
+        "\"name\":\"Tom\".*\"timerEnabled\":true,\"scheduleEnabled\":true,\"limit\":\"0:01\"")));
+}
+
+// The first pass after local midnight clears the day's count: a client
+// blocked by its limit late in the evening is free again, also on the days
+// the clocks change.
+class KidsMidnight : public Kids, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(KidsMidnight, DayCountCleared)
+{
+    conf(Conf{.mac = A, .timer = 1, .set_time = "0:01"});
+    stations("ra0", {A});
+    r.write("tmp/done", "");
+    start(GetParam(), {kCET}, "", 120);
+    wait_acl(A, 12);
+    stop();
+    Lines cmds = acl_commands(A);
+    ASSERT_GE(cmds.size(), 12u);
+    EXPECT_EQ(Lines(cmds.begin(), cmds.begin() + 12),
+              cat({on_all("ACLAddEntry", A), on_all("ACLDelEntry", A)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveningBefore, KidsMidnight,
+                         ::testing::Values("@2026-06-09 23:56:30",    // a plain Wednesday
+                                           "@2026-03-28 23:56:30",    // clocks go forward
+                                           "@2026-10-24 23:56:30"));  // clocks go back
 
 }  // namespace
