@@ -111,6 +111,9 @@ struct PassClock {
     int weekday;              // local time, 0 = Sunday
     int hour;
     uint32_t since_midnight;  // hour * 3600 + minute * 60 + second
+    // The clock the accounting step reads again per client (tests give their
+    // own).
+    uint32_t (*mono)() = mono_seconds;
 };
 // Local time now, with now_mono taken by the caller before the station scan.
 PassClock pass_clock(uint32_t now_mono);
