@@ -21,33 +21,6 @@ bool is_hex(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Effective switch: the client's own value masked by the global flag.
-int32_t effective(int32_t global_flag, int32_t own)
-{
-    return global_flag ? (global_flag & own) : 0;
-}
-
-// "H:M" with either part missing counting 0, as minutes. Wraps like the
-// router's 32-bit arithmetic instead of overflowing.
-int32_t parse_limit(const char *text)
-{
-    int hours = 0, minutes = 0;
-    sscanf(text, "%d:%d", &hours, &minutes);
-    return static_cast<int32_t>(static_cast<uint32_t>(hours) * 60u +
-                                static_cast<uint32_t>(minutes));
-}
-
-// Row of 24 one-character values at every second position of text. Values
-// past the end of a short text are 0 (no access), never read beyond it.
-void parse_schedule_row(int8_t row[HOURS], const char *text)
-{
-    size_t len = strlen(text);
-    for (int j = 0; j < HOURS; j++) {
-        size_t pos = 2 * static_cast<size_t>(j);
-        row[j] = pos < len ? static_cast<int8_t>(text[pos] - '0') : 0;
-    }
-}
-
 // Applies one trimmed conf line to rec. `changed` is the change flag of an
 // existing record (null for a new one): while it is false, the lines that
 // restart the day compare their new value with the old before storing it.
@@ -76,13 +49,13 @@ void apply_conf_line(ClientRecord &rec, const char *line, bool *changed)
             }
         }
     } else if ((v = strstr(line, "TimerOn="))) {
-        int32_t on = effective(global_timer_on, dec(v + 8));
+        int32_t on = effective_switch(global_timer_on, dec(v + 8));
         note(on != rec.timer_on);
         rec.timer_on = on;
         if (on == 0)
             rec.online_since = 0;
     } else if ((v = strstr(line, "ScheduleOn="))) {
-        rec.schedule_on = effective(global_schedule_on, dec(v + 11));
+        rec.schedule_on = effective_switch(global_schedule_on, dec(v + 11));
     } else if ((v = strstr(line, "Valid="))) {
         int32_t valid = dec(v + 6);
         note(valid != rec.valid);
@@ -99,6 +72,42 @@ void apply_conf_line(ClientRecord &rec, const char *line, bool *changed)
 }
 
 }  // namespace
+
+int32_t effective_switch(int32_t global_flag, int32_t own)
+{
+    return global_flag ? (global_flag & own) : 0;
+}
+
+int32_t parse_limit(const char *text)
+{
+    // Wraps like the router's 32-bit arithmetic instead of overflowing.
+    int hours = 0, minutes = 0;
+    sscanf(text, "%d:%d", &hours, &minutes);
+    return static_cast<int32_t>(static_cast<uint32_t>(hours) * 60u +
+                                static_cast<uint32_t>(minutes));
+}
+
+void parse_schedule_row(int8_t row[HOURS], const char *text)
+{
+    size_t len = strlen(text);
+    for (int j = 0; j < HOURS; j++) {
+        size_t pos = 2 * static_cast<size_t>(j);
+        row[j] = pos < len ? static_cast<int8_t>(text[pos] - '0') : 0;
+    }
+}
+
+void format_schedule_row(char *out, size_t size, const int8_t row[HOURS])
+{
+    size_t len = 0;
+    if (size > 0)
+        out[0] = '\0';
+    for (int j = 0; j < HOURS && len < size; j++) {
+        int n = snprintf(out + len, size - len, j ? ",%d" : "%d", row[j]);
+        if (n < 0)
+            break;
+        len += static_cast<size_t>(n);
+    }
+}
 
 bool mac_well_formed(const char *mac)
 {
@@ -229,10 +238,9 @@ void write_conf_file(const ClientRecord &rec)
     fprintf(f, "ScheduleOn=%d\n", rec.schedule_on);
     fprintf(f, "SetTime=%d:%02d\n", rec.limit_minutes / 60, rec.limit_minutes % 60);
     for (int d = 0; d < WEEKDAYS; d++) {
-        fprintf(f, "Schedule%d=", d);
-        for (int j = 0; j < HOURS; j++)
-            fprintf(f, j ? ",%d" : "%d", rec.schedule[d][j]);
-        fputc('\n', f);
+        char row[ROW_TEXT_SIZE];
+        format_schedule_row(row, sizeof row, rec.schedule[d]);
+        fprintf(f, "Schedule%d=%s\n", d, row);
     }
     fprintf(f, "Valid=%d\n", rec.valid);
     fclose(f);

@@ -97,6 +97,7 @@ PassClock pass_clock(uint32_t now_mono)
         .weekday = tm.tm_wday,
         .hour = tm.tm_hour,
         .since_midnight = static_cast<uint32_t>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec),
+        .mono = mono_seconds,
     };
 }
 
@@ -177,7 +178,7 @@ ClientUsage enforce_client(ClientRecord &rec, int connected, const PassClock &cl
     clear_on_day_change(rec, clock.weekday, last_weekday);
     decide_acl(rec, allowed);
     drop_stale_period(rec, clock.now_mono, clock.since_midnight);
-    return account_client(rec, connected, mono_seconds());
+    return account_client(rec, connected, clock.mono ? clock.mono() : mono_seconds());
 }
 
 void update_clients(const int connected[MAX_CLIENTS], const PassClock &clock,

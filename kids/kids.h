@@ -26,6 +26,7 @@ constexpr size_t IP_SIZE = 22;
 constexpr int WEEKDAYS = 7;
 constexpr int HOURS = 24;
 constexpr size_t LINE_SIZE = 4096;  // conf and settings file lines
+constexpr size_t ROW_TEXT_SIZE = HOURS * 5;  // 24 values of up to "-128" and commas
 
 struct ClientRecord {
     int32_t id;  // kidsconf section index; -1: discovered here, or deleted
@@ -79,6 +80,17 @@ void write_default_conf_file(const char *mac);
 void read_global_settings();
 // Removes one trailing '\n', then all trailing blanks and tabs.
 void trim_line_end(char *line);
+// Values shared by the conf files and kidsconf.
+// The client's own switch masked by the global flag (0 while that is 0).
+int32_t effective_switch(int32_t global_flag, int32_t own);
+// "H:M" as minutes, either part missing counting 0 (32-bit wrapping).
+int32_t parse_limit(const char *text);
+// 24 one-character values at every second position of text; hours past the
+// end of a short text are 0. Never reads beyond the text.
+void parse_schedule_row(int8_t row[HOURS], const char *text);
+// The row as 24 "%d" values joined by commas, into out (size bytes).
+void format_schedule_row(char *out, size_t size, const int8_t row[HOURS]);
+
 // The conf file path of mac into path (size bytes); false when mac is not
 // well-formed or the path does not fit.
 bool conf_path(char *path, size_t size, const char *mac);
@@ -111,6 +123,9 @@ struct PassClock {
     int weekday;              // local time, 0 = Sunday
     int hour;
     uint32_t since_midnight;  // hour * 3600 + minute * 60 + second
+    // The clock the accounting step reads again per client (tests give their
+    // own).
+    uint32_t (*mono)() = mono_seconds;
 };
 // Local time now, with now_mono taken by the caller before the station scan.
 PassClock pass_clock(uint32_t now_mono);

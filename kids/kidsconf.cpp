@@ -29,11 +29,6 @@ void section_set(int n, const char *option, const char *value)
         fputs("uci_set() error!\n", stderr);
 }
 
-int32_t effective(int32_t global_flag, int32_t own)
-{
-    return global_flag ? (global_flag & own) : 0;
-}
-
 }  // namespace
 
 void load_global_flags()
@@ -77,24 +72,15 @@ void read_client_section(ClientRecord &rec, int n)
     const char *mac = section_get(n, "MAC");
     copy_text(rec.mac, *mac ? mac : ZERO_MAC, sizeof rec.mac);
     copy_text(rec.name, section_get(n, "Name"), sizeof rec.name);
-    rec.timer_on = effective(global_timer_on, dec(section_get(n, "TimerEnabled")));
-    rec.schedule_on = effective(global_schedule_on, dec(section_get(n, "ScheduleEnabled")));
-    int hours = 0, minutes = 0;
-    sscanf(section_get(n, "TimerLimit"), "%d:%d", &hours, &minutes);
-    rec.limit_minutes = static_cast<int32_t>(static_cast<uint32_t>(hours) * 60u +
-                                             static_cast<uint32_t>(minutes));
+    rec.timer_on = effective_switch(global_timer_on, dec(section_get(n, "TimerEnabled")));
+    rec.schedule_on = effective_switch(global_schedule_on, dec(section_get(n, "ScheduleEnabled")));
+    rec.limit_minutes = parse_limit(section_get(n, "TimerLimit"));
     const char *enabled = section_get(n, "Enabled");
     rec.valid = *enabled ? dec(enabled) : 1;
     for (int d = 0; d < WEEKDAYS; d++) {
         char option[16];
         snprintf(option, sizeof option, "Schedule%d", d);
-        const char *row = section_get(n, option);
-        size_t len = strlen(row);
-        // A short value leaves the hours it does not reach at 0.
-        for (int j = 0; j < HOURS; j++) {
-            size_t pos = 2 * static_cast<size_t>(j);
-            rec.schedule[d][j] = pos < len ? static_cast<int8_t>(row[pos] - '0') : 0;
-        }
+        parse_schedule_row(rec.schedule[d], section_get(n, option));
     }
     uci_free();
 }
@@ -122,10 +108,7 @@ void save_client(const char *mac, const ClientRecord &rec)
     snprintf(value, sizeof value, "%d:%02d", rec.limit_minutes / 60, rec.limit_minutes % 60);
     section_set(n, "TimerLimit", value);
     for (int d = 0; d < WEEKDAYS; d++) {
-        size_t len = 0;
-        for (int j = 0; j < HOURS && len < sizeof value; j++)
-            len += static_cast<size_t>(snprintf(value + len, sizeof value - len, j ? ",%d" : "%d",
-                                                rec.schedule[d][j]));
+        format_schedule_row(value, sizeof value, rec.schedule[d]);
         char option[16];
         snprintf(option, sizeof option, "Schedule%d", d);
         section_set(n, option, value);
