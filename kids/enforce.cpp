@@ -89,14 +89,33 @@ struct tm now_local()
     return tm;
 }
 
+// Seconds that have passed since local midnight. On the days the clocks
+// change these differ from what the clock face shows (an hour more after
+// they went back, an hour less after they went forward), and a running
+// period is measured in passed seconds too.
+static uint32_t seconds_since_midnight(time_t now, const struct tm &tm)
+{
+    uint32_t face = static_cast<uint32_t>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
+    struct tm midnight = tm;
+    midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
+    midnight.tm_isdst = -1;
+    time_t start = mktime(&midnight);
+    if (start == static_cast<time_t>(-1) || start > now || midnight.tm_mday != tm.tm_mday)
+        return face;
+    return static_cast<uint32_t>(now - start);
+}
+
 PassClock pass_clock(uint32_t now_mono)
 {
-    struct tm tm = now_local();
+    struct tm tm{};
+    time_t now = time(nullptr);
+    if (!localtime_r(&now, &tm))
+        memset(&tm, 0, sizeof tm);
     return PassClock{
         .now_mono = now_mono,
         .weekday = tm.tm_wday,
         .hour = tm.tm_hour,
-        .since_midnight = static_cast<uint32_t>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec),
+        .since_midnight = seconds_since_midnight(now, tm),
         .mono = mono_seconds,
     };
 }

@@ -423,6 +423,35 @@ TEST_P(KidsMidnight, DayCountCleared)
               cat({on_all("ACLAddEntry", A), on_all("ACLDelEntry", A)}));
 }
 
+// On the day the clocks go back, 02:30 comes 3.5 hours after midnight: a
+// period that began at 00:30 is not one that began before midnight, and the
+// day's count runs on.
+TEST_F(Kids, DayCountKeptWhenClocksGoBack)
+{
+    conf(Conf{.mac = A, .timer = 1, .set_time = "4:00"});
+    stations("ra0", {A});
+    r.write("tmp/done", "");
+    constexpr int speed = 3000;
+    start("@2026-10-25 00:30:00", {kCET}, "", speed);
+    // Until about 03:40 on the clock face: 3 h 10 min of use.
+    std::vector<std::string> seen;
+    std::regex remaining("\"remaining\":\"([0-9]+:[0-9]{2}:[0-9]{2})\"");
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(190 * 60 * 1000 / speed);
+    while (std::chrono::steady_clock::now() < until) {
+        std::smatch m;
+        std::string line = status_of(A);
+        if (std::regex_search(line, m, remaining) && (seen.empty() || seen.back() != m[1]))
+            seen.push_back(m[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop();
+    ASSERT_GE(seen.size(), 2u);
+    // h:mm:ss with one hour digit sorts as time does.
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LT(seen[i], seen[i - 1]) << "the count was cleared on the way";
+    EXPECT_LT(seen.back(), "1:00:00");
+}
+
 INSTANTIATE_TEST_SUITE_P(EveningBefore, KidsMidnight,
                          ::testing::Values("@2026-06-09 23:56:30",    // a plain Wednesday
                                            "@2026-03-28 23:56:30",    // clocks go forward
