@@ -126,17 +126,18 @@ void format_status_line(char *line, size_t size, const ClientRecord &rec, int co
              yes_no(connected != 0), ip, yes_no(rec.valid == 0));
 }
 
-void get_client_list()
+int get_client_list()
 {
     uint32_t now_mono = mono_seconds();
     int connected[MAX_CLIENTS];
     scan_stations(connected);
     StatusFile sf;
     if (!status_open(sf, kids_dir))
-        return;
+        return -1;
     PassClock clock = pass_clock(now_mono);
     update_clients(connected, clock, last_weekday, report_client, &sf);
     status_publish(sf);
+    return clock.weekday;
 }
 
 void process_command_file()
@@ -193,8 +194,13 @@ int run_daemon(int argc, char **argv)
             process_command_file();
             reload_requested = 0;
         }
-        get_client_list();
-        last_weekday = now_local().tm_wday;
+        // The next pass compares its weekday with the one this pass went by:
+        // a midnight that passes while this pass runs is still a change of
+        // day for the next one. A pass that did not get to its clients
+        // leaves the day as it was.
+        int weekday = get_client_list();
+        if (weekday >= 0)
+            last_weekday = weekday;
         sleep_seconds(1);
     }
 }

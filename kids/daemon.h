@@ -39,8 +39,10 @@ void format_status_line(char *line, size_t size, const ClientRecord &rec, int co
                         uint32_t remaining);
 
 // The update pass: station scan, enforcement of every client with its
-// status line, publication of the status file.
-void get_client_list();
+// status line, publication of the status file. Returns the local weekday
+// the clients were judged by, or -1 when the pass ended before them (the
+// status file could not be created).
+int get_client_list();
 
 // Carries out KIDS_DIR/kids_command (deleted once read): "reset_timer MAC..."
 // or "del_client MAC...".

@@ -423,6 +423,115 @@ TEST_P(KidsMidnight, DayCountCleared)
               cat({on_all("ACLAddEntry", A), on_all("ACLDelEntry", A)}));
 }
 
+TEST_F(Kids, NoTimerStartsUpButNeverRunsAPass)
+{
+    r.write("etc/config/kidsconf",
+            "\nconfig global 'global'\n\toption global_TimerEnabled '1'\n"
+            "\toption global_ScheduleEnabled '0'\n"
+            "\nconfig client '0'\n\toption MAC '" + A + "'\n\toption Name 'Tom'\n"
+            "\toption TimerEnabled '1'\n\toption ScheduleEnabled '1'\n"
+            "\toption TimerLimit '1:30'\n\toption Enabled '1'\n");
+    stations("ra0", {A, B});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00", {}, "no_timer");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    command("del_client " + A);
+    r.write("tmp/sig", "USR1");
+    while (r.exists("tmp/sig"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop();
+
+    EXPECT_EQ(result_.err, "no timer\n");
+    EXPECT_EQ(r.read("tmp/kidstimer/global_settings"), "TimerOn=1\nScheduleOn=0\n");
+    Conf exported{.mac = A, .name = "Tom", .timer = 1, .schedule = 0, .set_time = "1:30"};
+    for (std::string &day : exported.rows)
+        day = row('0');
+    EXPECT_EQ(r.read("tmp/kidstimer/" + A + ".conf"),
+              std::regex_replace(exported.text(), std::regex("ID=-1"), "ID=0"));
+    // No pass: no station request, no status file, no access-list command,
+    // and the command file is never read.
+    EXPECT_EQ(passes(), 0u);
+    EXPECT_FALSE(r.exists("tmp/kidstimer/status"));
+    EXPECT_FALSE(r.exists("tmp/kidstimer/" + B + ".conf"));
+    EXPECT_EQ(acl_commands(), Lines{});
+    EXPECT_TRUE(r.exists("tmp/kidstimer/kids_command"));
+}
+
+// The web interface reads the status file while the daemon replaces it. A
+// machine name the user typed and a host name the device chose carry JSON
+// syntax; every line stays one object with its own members.
+TEST_F(Kids, ReaderInATightLoopSeesWholeFilesOfValidJson)
+{
+    dpi();
+    r.write("sim/dpi/users", A + " 5 7 1 2 3 4 a\"b\\c\n");
+    conf(Conf{.mac = A, .name = "Tom \"x\",\"removed\":true,\"y\":\"\\", .timer = 1,
+              .set_time = "2:00"});
+    stations("ra0", {A, B});
+    stations("rai0", {C});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+    wait_passes(2);
+
+    std::atomic<bool> done{false};
+    size_t reads = 0;
+    std::string bad;
+    std::thread reader([&] {
+        const std::string path = r.path("tmp/kidstimer/status");
+        while (!done) {
+            std::string text = r.read("tmp/kidstimer/status");
+            ++reads;
+            Lines lines = lines_of(text);
+            bool whole = !text.empty() && text.back() == '\n' && lines.size() == 3;
+            for (const std::string &l : lines)
+                whole = whole && json_object_line(l);
+            if (!whole && bad.empty())
+                bad = text;
+        }
+    });
+    wait_passes(std::string(ROUTERSIM_ARCH).empty() ? 100 : 10);
+    done = true;
+    reader.join();
+    stop();
+
+    EXPECT_EQ(bad, "");
+    EXPECT_GT(reads, 100u);
+    std::string a = status_of(A);
+    EXPECT_NE(a.find("\"name\":\"Tom \\\"x\\\",\\\"removed\\\":true,\\\"y\\\":\\\"\\\\\","),
+              std::string::npos) << a;
+    EXPECT_NE(a.find("\"host\":\"a\\\"b\\\\c\","), std::string::npos) << a;
+    EXPECT_NE(a.find("\"removed\":false}}"), std::string::npos) << a;
+}
+
+// Once the clients are known and nothing changes, a pass starts no process:
+// no copy of the status file, no access-list command.
+TEST_F(Kids, SteadyStatePassStartsNoProcess)
+{
+    dpi();
+    conf(Conf{.mac = A, .timer = 1, .set_time = "2:00"});
+    stations("ra0", {A, B});
+    r.write("tmp/done", "");
+    std::string script = "kids; until [ \"$(grep -c '0x8BFF ra0' /tmp/requests)\" -ge 8 ]; do"
+                         " sleep 1; done; killall kids";
+    auto procs = traced(r, {"sh", "-c", script},
+                        {kFaketime, "FAKETIME=@2026-06-10 12:00:00 x60",
+                         "SIM_REQUEST_LOG=/tmp/requests"});
+    ASSERT_TRUE(procs) << "strace cannot trace inside the simulated router";
+    EXPECT_EQ(shell_lines(*procs),
+              (Lines{"echo \"TimerOn=1\" > /tmp/kidstimer/global_settings",
+                     "echo \"ScheduleOn=1\" >> /tmp/kidstimer/global_settings"}));
+    for (const Process &p : *procs) {
+        std::string prog = p.program.empty() ? "" : p.program[0];
+        std::string base = prog.substr(prog.rfind('/') + 1);
+        // Besides kids: the script's own tools, and those of killall.
+        EXPECT_TRUE(base == "sh" || base == "grep" || base == "sleep" || base == "kids" ||
+                    base == "qemu-mipsel" || base == "killall" || base == "tr" || base == "sed")
+            << prog;
+    }
+    EXPECT_GE(passes(), 8u);
+    EXPECT_TRUE(r.exists("tmp/kidstimer/" + B + ".conf"));
+}
+
 // On the day the clocks go back, 02:30 comes 3.5 hours after midnight: a
 // period that began at 00:30 is not one that began before midnight, and the
 // day's count runs on.
