@@ -14,8 +14,6 @@ const char *kids_dir = "/tmp/kidstimer";
 
 namespace {
 
-constexpr char ZERO_MAC[] = "00:00:00:00:00:00";
-
 bool is_hex(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');

@@ -56,6 +56,10 @@ extern int32_t global_schedule_on;
 // characters special to the shell (it is put into shell command lines).
 extern const char *kids_dir;
 
+// The MAC of a kidsconf section that has none; its conf file is never
+// scanned.
+constexpr char ZERO_MAC[] = "00:00:00:00:00:00";
+
 // Six pairs of hex digits joined by colons, nothing else.
 bool mac_well_formed(const char *mac);
 

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr char ZERO_MAC[] = "00:00:00:00:00:00";
-
 // uci_safe_get of "kidsconf.N.OPTION".
 const char *section_get(int n, const char *option)
 {

@@ -186,6 +186,20 @@ TEST(KidsConf, SaveWritesNothingWithoutAFittingConfFile)
     }
 }
 
+TEST(KidsConf, SaveReportsEachOptionItCannotSet)
+{
+    Router r;
+    r.remove("etc/config/kidsconf");
+    r.write(conf_path(kMac), conf_text(kMac, -1, "x", 0, 0, "1:00", 1));
+    ::Run run = kids(r, {"save", kMac});
+    EXPECT_EQ(run.status, 0);
+    std::string want;
+    for (int i = 0; i < 13; i++)  // MAC, Name, 3 settings, 7 rows, Enabled
+        want += "uci_set() error!\n";
+    EXPECT_EQ(run.err, want);
+    EXPECT_FALSE(r.exists("etc/config/kidsconf"));
+}
+
 TEST(KidsConf, InitTouchesNothing)
 {
     Router r;
