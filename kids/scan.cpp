@@ -104,7 +104,7 @@ void scan_stations(int connected[MAX_CLIENTS])
             char text[18];
             snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
                      mac[3], mac[4], mac[5]);
-            if (strcmp(text, "00:00:00:00:00:00") == 0)
+            if (strcmp(text, ZERO_MAC) == 0)
                 continue;
             int slot = find_client(text);
             if (slot < 0) {
