@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The kids daemon's update pass at full scale in the simulated router: CPU
+# per pass and how it grows with clients, stations and database lines, and
+# the daemon's resident memory after many passes.
+#
+#   bench/kids.sh [BUILD_DIR] [PASSES]
+#
+# BUILD_DIR defaults to $ROUTERSIM_BUILD, else REPO/build; PASSES (for the
+# memory run) to 10000. Full scale: 100 clients, a full station table on
+# both scanned interfaces (2 x 116 stations), 253 DPI users and a device
+# database of 10,000 lines. The daemon runs under libfaketime with its
+# clock 1000 times faster, so its one-second sleep takes a millisecond and
+# a run of many passes measures the passes themselves. No client is ever
+# blocked (limits of 23 hours, every hour allowed), so these are steady-
+# state passes: they start no process.
+set -eu
+
+REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
+BUILD=$(cd "${1:-${ROUTERSIM_BUILD:-$REPO/build}}" && pwd -P)
+PASSES=${2:-10000}
+export ROUTERSIM_BUILD=$BUILD
+SIM=$REPO/sim/routersim
+FAKETIME_LIB=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1
+
+[ -x "$BUILD/bin/kids" ] || { echo "no $BUILD/bin/kids: build first" >&2; exit 2; }
+[ -r "$FAKETIME_LIB" ] || { echo "libfaketime is needed ($FAKETIME_LIB)" >&2; exit 2; }
+
+WORK=$(mktemp -d "${TMPDIR:-/tmp}/bench-kids.XXXXXX")
+trap 'rm -rf "$WORK"' EXIT
+
+mac() { printf '02:00:00:00:%02x:%02x' $(($1 / 256)) $(($1 % 256)); }
+
+# A router with CLIENTS clients, STATIONS stations (split over ra0 and
+# rai0), 253 DPI users (the stations first) and a database of LINES lines.
+make_router() {  # DIR CLIENTS STATIONS LINES
+    local R=$1 clients=$2 stations=$3 lines=$4 i d row
+    "$SIM" new "$R"
+    mkdir -p "$R/sim/dpi"
+    : >"$R/tmp/done"
+    row=$(printf '1,%.0s' $(seq 23))1
+    for ((i = 0; i < stations; i++)); do
+        if ((i % 2 == 0)); then echo "$(mac "$i") -50 100"; fi
+    done >"$R/sim/wifi/ra0/stations"
+    for ((i = 0; i < stations; i++)); do
+        if ((i % 2 == 1)); then echo "$(mac "$i") -50 100"; fi
+    done >"$R/sim/wifi/rai0/stations"
+    # Each user's numbers match one database line; where it lies in the
+    # file varies, so lookups walk various lengths of the list.
+    for ((i = 0; i < 253; i++)); do
+        echo "$(mac "$i") $((i % 40 + 1)) $((i % 25 + 1)) 3 4 5 6 host-$i"
+        echo "1893456000 $(mac "$i") 192.168.$((1 + i / 200)).$((i % 200 + 20)) host-$i *" \
+            >>"$R/tmp/dhcp.leases"
+    done >"$R/sim/dpi/users"
+    awk -v n="$lines" 'BEGIN {
+        print "# generated device database"
+        for (k = 0; k < n; k++)
+            printf "%d,%d,%d,4,5,6,\"Vendor %d\",\"OS %d\",\"Class %d\",\"Model %d\",\"Type %d\",\"Extra\"\n",
+                k % 40 + 1, int(k / 40) % 25 + 1, (k * 7) % 9 + 1, k, k, k, k, k
+    }' >"$R/tm_pattern/bwdpi.devdb.db"
+    for ((i = 0; i < clients; i++)); do
+        {
+            printf '%s\n' "MAC=$(mac "$i")" "ID=-1" "MachineName=Client $i" "TimerOn=1" \
+                "ScheduleOn=1" "SetTime=23:00"
+            for d in 0 1 2 3 4 5 6; do echo "Schedule$d=$row"; done
+            echo "Valid=1"
+        } >"$R/tmp/kidstimer/$(mac "$i").conf"
+    done
+}
+
+# Runs the daemon in R until it has made FIRST passes, then until LAST, and
+# prints: CPU ms per pass between the two, RSS (kB) at FIRST and at LAST.
+measure() {  # R FIRST LAST
+    "$SIM" run "$1" env FIRST="$2" LAST="$3" FT="$FAKETIME_LIB" sh -c '
+        env LD_PRELOAD=$FT FAKETIME="+0 x1000" SIM_REQUEST_LOG=/tmp/requests kids
+        passes() { cat /tmp/requests 2>/dev/null | grep -c "^0x8BFF ra0$"; }
+        until [ "$(passes)" -ge "$FIRST" ]; do sleep 0.05; done
+        pid=
+        for p in /proc/[0-9]*; do
+            [ "$(cat "$p/comm" 2>/dev/null)" = kids ] && pid=${p#/proc/}
+        done
+        snap() { set -- $(cut -d" " -f14,15 /proc/$pid/stat); echo $(($1 + $2)) $(passes) \
+                 $(awk "/^VmRSS/ { print \$2 }" /proc/$pid/status); }
+        set -- $(snap); t1=$1 p1=$2 rss1=$3
+        until [ "$(passes)" -ge "$LAST" ]; do sleep 0.1; done
+        set -- $(snap); t2=$1 p2=$2 rss2=$3
+        hz=$(getconf CLK_TCK)
+        awk -v t="$((t2 - t1))" -v p="$((p2 - p1))" -v hz="$hz" -v r1="$rss1" -v r2="$rss2" \
+            "BEGIN { printf \"%.2f %d %d\n\", t * 1000 / hz / p, r1, r2 }"'
+}
+
+echo "== kids update pass, $BUILD${ROUTERSIM_ARCH:+ ($ROUTERSIM_ARCH)}"
+echo "   CPU per pass (user + system of the daemon) over 400 passes after 100"
+printf '   %-8s %-9s %-9s %s\n' clients stations db-lines "ms/pass"
+for scale in "100 232 10000" "0 232 10000" "50 232 10000" "100 0 10000" "100 116 10000" \
+             "100 232 0" "100 232 1000" "100 232 5000"; do
+    set -- $scale
+    R=$WORK/r-$1-$2-$3
+    make_router "$R" "$1" "$2" "$3"
+    set -- $scale $(measure "$R" 100 500)
+    printf '   %-8s %-9s %-9s %s\n' "$1" "$2" "$3" "$4"
+    rm -rf "$R"
+done
+
+echo
+echo "== resident memory at full scale (kB): after 100 passes, after $PASSES"
+R=$WORK/full
+make_router "$R" 100 232 10000
+set -- $(measure "$R" 100 "$PASSES")
+echo "   $2 -> $3 (CPU over the run: $1 ms/pass)"

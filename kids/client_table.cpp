@@ -1,0 +1,296 @@
+// The client table and the conf files that fill it.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <glob.h>
+
+#include "kids.h"
+#include "util.h"
+
+ClientRecord client_table[MAX_CLIENTS];
+int32_t global_timer_on;
+int32_t global_schedule_on;
+const char *kids_dir = "/tmp/kidstimer";
+
+namespace {
+
+bool is_hex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// Applies one trimmed conf line to rec. `changed` is the change flag of an
+// existing record (null for a new one): while it is false, the lines that
+// restart the day compare their new value with the old before storing it.
+void apply_conf_line(ClientRecord &rec, const char *line, bool *changed)
+{
+    auto note = [changed](bool differs) {
+        if (changed && !*changed && differs)
+            *changed = true;
+    };
+    const char *v;
+    if ((v = strstr(line, "Name="))) {
+        char name[TEXT_SIZE];
+        copy_text(name, v + 5, sizeof name);
+        note(strcmp(name, rec.name) != 0);
+        memcpy(rec.name, name, sizeof name);
+    } else if ((v = strstr(line, "ID="))) {
+        rec.id = dec(v + 3);
+    } else if ((v = strstr(line, "SetTime="))) {
+        int32_t limit = parse_limit(v + 8);
+        note(limit != rec.limit_minutes);
+        if (limit != rec.limit_minutes) {
+            rec.limit_minutes = limit;
+            if (limit == 0) {
+                rec.online_since = 0;
+                rec.used_seconds = 0;
+            }
+        }
+    } else if ((v = strstr(line, "TimerOn="))) {
+        int32_t on = effective_switch(global_timer_on, dec(v + 8));
+        note(on != rec.timer_on);
+        rec.timer_on = on;
+        if (on == 0)
+            rec.online_since = 0;
+    } else if ((v = strstr(line, "ScheduleOn="))) {
+        rec.schedule_on = effective_switch(global_schedule_on, dec(v + 11));
+    } else if ((v = strstr(line, "Valid="))) {
+        int32_t valid = dec(v + 6);
+        note(valid != rec.valid);
+        rec.valid = valid;
+    } else if ((v = strstr(line, "Schedule")) && v[8] >= '0' && v[8] <= '9') {
+        // "ScheduleD=" then the values: the row index comes from the file,
+        // and only 0 to 6 name a row.
+        char *end;
+        long day = strtol(v + 8, &end, 10);
+        if (day < 0 || day >= WEEKDAYS || end != v + 9)
+            return;
+        parse_schedule_row(rec.schedule[day], v + 10);
+    }
+}
+
+}  // namespace
+
+int32_t effective_switch(int32_t global_flag, int32_t own)
+{
+    return global_flag ? (global_flag & own) : 0;
+}
+
+int32_t parse_limit(const char *text)
+{
+    // Wraps like the router's 32-bit arithmetic instead of overflowing.
+    int hours = 0, minutes = 0;
+    sscanf(text, "%d:%d", &hours, &minutes);
+    return static_cast<int32_t>(static_cast<uint32_t>(hours) * 60u +
+                                static_cast<uint32_t>(minutes));
+}
+
+void parse_schedule_row(int8_t row[HOURS], const char *text)
+{
+    size_t len = strlen(text);
+    for (int j = 0; j < HOURS; j++) {
+        size_t pos = 2 * static_cast<size_t>(j);
+        row[j] = pos < len ? static_cast<int8_t>(text[pos] - '0') : 0;
+    }
+}
+
+void format_schedule_row(char *out, size_t size, const int8_t row[HOURS])
+{
+    size_t len = 0;
+    if (size > 0)
+        out[0] = '\0';
+    for (int j = 0; j < HOURS && len < size; j++) {
+        int n = snprintf(out + len, size - len, j ? ",%d" : "%d", row[j]);
+        if (n < 0)
+            break;
+        len += static_cast<size_t>(n);
+    }
+}
+
+bool mac_well_formed(const char *mac)
+{
+    for (int i = 0; i < 17; i++) {
+        bool ok = (i % 3 == 2) ? mac[i] == ':' : is_hex(mac[i]);
+        if (!ok)
+            return false;
+    }
+    return mac[17] == '\0';
+}
+
+void clear_client_table()
+{
+    memset(client_table, 0, sizeof client_table);
+    for (ClientRecord &rec : client_table)
+        rec.free = 1;
+}
+
+int find_client(const char *mac)
+{
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+        if (strcmp(client_table[i].mac, mac) == 0)
+            return i;
+    }
+    return -1;
+}
+
+void trim_line_end(char *line)
+{
+    size_t len = strlen(line);
+    if (len > 0 && line[len - 1] == '\n')
+        line[--len] = '\0';
+    while (len > 0 && (line[len - 1] == ' ' || line[len - 1] == '\t'))
+        line[--len] = '\0';
+}
+
+bool conf_path(char *path, size_t size, const char *mac)
+{
+    if (!mac_well_formed(mac))
+        return false;
+    int n = snprintf(path, size, "%s/%s.conf", kids_dir, mac);
+    return n > 0 && static_cast<size_t>(n) < size;
+}
+
+int load_conf_file(const char *path)
+{
+    FILE *f = fopen(path, "r");
+    if (!f)
+        return -1;
+    char line[LINE_SIZE];
+    const char *mac = nullptr;
+    if (fgets(line, sizeof line, f)) {
+        trim_line_end(line);
+        mac = strstr(line, "MAC=");
+    }
+    if (!mac || !mac_well_formed(mac + 4)) {
+        fclose(f);
+        return -1;
+    }
+    mac += 4;
+
+    int slot = find_client(mac);
+    bool existing = slot >= 0;
+    if (!existing) {
+        for (int i = 0; i < MAX_CLIENTS && slot < 0; i++) {
+            if (client_table[i].free)
+                slot = i;
+        }
+        if (slot < 0) {
+            fclose(f);
+            return -1;
+        }
+        copy_text(client_table[slot].mac, mac, MAC_SIZE);
+    }
+
+    ClientRecord &rec = client_table[slot];
+    bool changed = false;
+    while (fgets(line, sizeof line, f)) {
+        trim_line_end(line);
+        apply_conf_line(rec, line, existing ? &changed : nullptr);
+    }
+    fclose(f);
+    rec.free = 0;
+    if (changed) {
+        rec.online_since = 0;
+        rec.used_seconds = 0;
+    }
+    return slot;
+}
+
+void scan_conf_files()
+{
+    char pattern[LINE_SIZE];
+    snprintf(pattern, sizeof pattern, "%s/*.conf", kids_dir);
+    bool seen[MAX_CLIENTS] = {};
+    glob_t g{};
+    if (glob(pattern, 0, nullptr, &g) == 0) {
+        for (size_t i = 0; i < g.gl_pathc; i++) {
+            if (strstr(g.gl_pathv[i], ZERO_MAC))
+                continue;
+            int slot = load_conf_file(g.gl_pathv[i]);
+            if (slot >= 0)
+                seen[slot] = true;
+        }
+    }
+    globfree(&g);
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+        if (!seen[i]) {
+            client_table[i].valid = 0;
+            client_table[i].used_seconds = 0;
+            client_table[i].online_since = 0;
+        }
+    }
+}
+
+void write_conf_file(const ClientRecord &rec)
+{
+    char path[LINE_SIZE];
+    if (!conf_path(path, sizeof path, rec.mac))
+        return;
+    FILE *f = fopen(path, "w");
+    if (!f)
+        return;
+    fprintf(f, "MAC=%s\n", rec.mac);
+    fprintf(f, "ID=%d\n", rec.id);
+    fprintf(f, "MachineName=%s\n", rec.name);
+    fprintf(f, "TimerOn=%d\n", rec.timer_on);
+    fprintf(f, "ScheduleOn=%d\n", rec.schedule_on);
+    fprintf(f, "SetTime=%d:%02d\n", rec.limit_minutes / 60, rec.limit_minutes % 60);
+    for (int d = 0; d < WEEKDAYS; d++) {
+        char row[ROW_TEXT_SIZE];
+        format_schedule_row(row, sizeof row, rec.schedule[d]);
+        fprintf(f, "Schedule%d=%s\n", d, row);
+    }
+    fprintf(f, "Valid=%d\n", rec.valid);
+    fclose(f);
+}
+
+void write_default_conf_file(const char *mac)
+{
+    char path[LINE_SIZE];
+    if (!conf_path(path, sizeof path, mac))
+        return;
+    FILE *f = fopen(path, "w");
+    if (!f)
+        return;
+    fprintf(f, "MAC=%s\n", mac);
+    fputs("ID=-1\nMachineName=\nTimerOn=0\nScheduleOn=0\nSetTime=00:00\n", f);
+    for (int d = 0; d < WEEKDAYS; d++)
+        fprintf(f, "Schedule%d=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", d);
+    fputs("Valid=1\n", f);
+    fclose(f);
+}
+
+namespace {
+
+// The decimal integer at text into *value; false (value untouched) when
+// there is none.
+bool parse_flag(const char *text, int32_t *value)
+{
+    char *end;
+    long v = strtol(text, &end, 10);
+    if (end == text)
+        return false;
+    *value = static_cast<int32_t>(v);
+    return true;
+}
+
+}  // namespace
+
+void read_global_settings()
+{
+    char path[LINE_SIZE];
+    snprintf(path, sizeof path, "%s/global_settings", kids_dir);
+    FILE *f = fopen(path, "r");
+    if (!f)
+        return;
+    char line[LINE_SIZE];
+    while (fgets(line, sizeof line, f)) {
+        trim_line_end(line);
+        const char *v;
+        if ((v = strstr(line, "TimerOn=")))
+            parse_flag(v + 8, &global_timer_on);
+        else if ((v = strstr(line, "ScheduleOn=")))
+            parse_flag(v + 11, &global_schedule_on);
+    }
+    fclose(f);
+}

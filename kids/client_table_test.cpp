@@ -1,0 +1,345 @@
+#include <cstring>
+
+#include "kids_fixture.h"
+
+namespace {
+
+constexpr char kMac[] = "aa:bb:cc:dd:ee:01";
+const std::string kZeros = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+
+std::string row_line(int day, const std::string &values)
+{
+    return "Schedule" + std::to_string(day) + "=" + values + "\n";
+}
+
+// A conf file as the web interface writes one; `edit` replaces whole lines.
+std::string conf_text(const std::string &mac, const std::vector<std::string> &lines)
+{
+    std::string text = "MAC=" + mac + "\n";
+    for (const std::string &l : lines)
+        text += l + "\n";
+    return text;
+}
+
+const std::vector<std::string> kBase = {
+    "ID=3", "MachineName=Tablet", "TimerOn=1", "ScheduleOn=1", "SetTime=1:30",
+    "Schedule2=1,1,1,1,1,1,1,1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0", "Valid=1",
+};
+
+using ClientTable = KidsDir;
+
+TEST_F(ClientTable, ConfFileRoundTrip)
+{
+    global_timer_on = 1;
+    global_schedule_on = 1;
+    ClientRecord rec{};
+    rec.id = 7;
+    strcpy(rec.mac, kMac);
+    strcpy(rec.name, "Kid's phone");
+    rec.limit_minutes = 240;
+    rec.timer_on = 1;
+    rec.schedule_on = 1;
+    rec.valid = 1;
+    for (int d = 0; d < WEEKDAYS; d++)
+        for (int h = 0; h < HOURS; h++)
+            rec.schedule[d][h] = static_cast<int8_t>((d + h) % 3 == 0);
+    write_conf_file(rec);
+
+    std::string text = slurp(conf(kMac));
+    EXPECT_EQ(text.substr(0, 99),
+              "MAC=aa:bb:cc:dd:ee:01\nID=7\nMachineName=Kid's phone\nTimerOn=1\nScheduleOn=1\n"
+              "SetTime=4:00\nSchedule0=1,");
+    EXPECT_EQ(text.substr(text.size() - 8), "Valid=1\n");
+
+    int slot = load_conf_file(conf(kMac).c_str());
+    ASSERT_EQ(slot, 0);
+    const ClientRecord &got = client_table[slot];
+    EXPECT_EQ(got.id, 7);
+    EXPECT_STREQ(got.mac, kMac);
+    EXPECT_STREQ(got.name, "Kid's phone");
+    EXPECT_EQ(got.limit_minutes, 240);
+    EXPECT_EQ(got.timer_on, 1);
+    EXPECT_EQ(got.schedule_on, 1);
+    EXPECT_EQ(got.valid, 1);
+    EXPECT_EQ(got.free, 0);
+    EXPECT_EQ(memcmp(got.schedule, rec.schedule, sizeof rec.schedule), 0);
+}
+
+TEST_F(ClientTable, DefaultConfFileLoadsAsAnOpenClient)
+{
+    write_default_conf_file(kMac);
+    std::string want = "MAC=aa:bb:cc:dd:ee:01\nID=-1\nMachineName=\nTimerOn=0\nScheduleOn=0\n"
+                       "SetTime=00:00\n";
+    for (int d = 0; d < WEEKDAYS; d++)
+        want += row_line(d, kZeros);
+    want += "Valid=1\n";
+    EXPECT_EQ(slurp(conf(kMac)), want);
+
+    ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0);
+    EXPECT_EQ(client_table[0].id, -1);
+    EXPECT_EQ(client_table[0].valid, 1);
+    EXPECT_EQ(client_table[0].limit_minutes, 0);
+}
+
+TEST_F(ClientTable, ValueLines)
+{
+    struct Case {
+        int32_t global_timer;
+        const char *line;
+        int32_t ClientRecord::*field;
+        int32_t want;
+    } cases[] = {
+        {0, "SetTime=00:00", &ClientRecord::limit_minutes, 0},
+        {0, "SetTime=0:00", &ClientRecord::limit_minutes, 0},
+        {0, "SetTime=4", &ClientRecord::limit_minutes, 240},
+        {0, "SetTime=1:30", &ClientRecord::limit_minutes, 90},
+        {0, "SetTime=0:5", &ClientRecord::limit_minutes, 5},
+        {0, "SetTime=", &ClientRecord::limit_minutes, 0},
+        {0, "TimerOn=1", &ClientRecord::timer_on, 0},
+        {1, "TimerOn=3", &ClientRecord::timer_on, 1},
+        {3, "TimerOn=2", &ClientRecord::timer_on, 2},
+        {1, "TimerOn=0", &ClientRecord::timer_on, 0},
+        {0, "ID=12", &ClientRecord::id, 12},
+        {0, "Valid=0", &ClientRecord::valid, 0},
+        // The key may stand anywhere in the line; trailing blanks go.
+        {1, "x TimerOn=1 \t", &ClientRecord::timer_on, 1},
+    };
+    for (const Case &c : cases) {
+        clear_client_table();
+        global_timer_on = c.global_timer;
+        spew(conf(kMac), conf_text(kMac, {"Valid=1", c.line}));
+        ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0) << c.line;
+        EXPECT_EQ(client_table[0].*c.field, c.want) << c.line;
+    }
+}
+
+// Which edits of a known client's conf file restart the day's count.
+TEST_F(ClientTable, ChangeDetection)
+{
+    struct Case {
+        const char *edit;  // replaces the line with the same key
+        bool restarts;
+    } cases[] = {
+        {nullptr, false},
+        {"MachineName=Laptop", true},
+        {"SetTime=2:00", true},
+        {"TimerOn=0", true},
+        {"Valid=0", true},
+        {"ScheduleOn=0", false},
+        {"Schedule2=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0", false},
+        {"ID=9", false},
+    };
+    global_timer_on = 1;
+    global_schedule_on = 1;
+    for (const Case &c : cases) {
+        const char *what = c.edit ? c.edit : "unchanged";
+        clear_client_table();
+        spew(conf(kMac), conf_text(kMac, kBase));
+        ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0);
+        client_table[0].used_seconds = 500;
+        client_table[0].online_since = 77;
+        client_table[0].blocked = 1;
+
+        std::vector<std::string> lines = kBase;
+        if (c.edit) {
+            std::string key = std::string(c.edit).substr(0, std::string(c.edit).find('=') + 1);
+            for (std::string &l : lines)
+                if (l.compare(0, key.size(), key) == 0)
+                    l = c.edit;
+        }
+        spew(conf(kMac), conf_text(kMac, lines));
+        ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0) << what;
+        EXPECT_EQ(client_table[0].used_seconds, c.restarts ? 0u : 500u) << what;
+        EXPECT_EQ(client_table[0].online_since, c.restarts ? 0u : 77u) << what;
+        EXPECT_EQ(client_table[0].blocked, 1) << what;  // no conf file carries it
+    }
+}
+
+TEST_F(ClientTable, ScheduleLines)
+{
+    const std::string ones = "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1";
+    struct Case {
+        std::string line;
+        int day;             // row that changes, -1: none
+        int8_t want[HOURS];  // that row afterwards
+    } cases[] = {
+        {"Schedule4=" + ones, 4, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {"Schedule0=1,0,2", 0, {1, 0, 2}},  // short: the hours it lacks are 0
+        {"Schedule6=", 6, {}},
+        {"ScheduleX=" + ones, -1, {}},
+        {"Schedule7=" + ones, -1, {}},
+        {"Schedule12=" + ones, -1, {}},
+        {"Schedule99999999999999999999=" + ones, -1, {}},
+        {"Schedule-1=" + ones, -1, {}},
+    };
+    for (const Case &c : cases) {
+        clear_client_table();
+        // Neighbours of the row in memory, in this slot and the next.
+        memset(client_table[0].schedule, 5, sizeof client_table[0].schedule);
+        client_table[0].was_connected = 0x11223344;
+        client_table[1] = client_table[0];
+        ClientRecord before = client_table[0];
+        spew(conf(kMac), conf_text(kMac, {c.line}));
+        ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0) << c.line;
+        for (int d = 0; d < WEEKDAYS; d++) {
+            const int8_t *want = d == c.day ? c.want : before.schedule[d];
+            EXPECT_EQ(memcmp(client_table[0].schedule[d], want, HOURS), 0) << c.line << " day " << d;
+        }
+        EXPECT_EQ(client_table[0].was_connected, 0x11223344) << c.line;
+        EXPECT_EQ(memcmp(&client_table[1], &before, sizeof before), 0) << c.line;
+    }
+}
+
+TEST_F(ClientTable, FilesThatAreNotLoaded)
+{
+    struct Case {
+        const char *what;
+        std::string text;
+    } cases[] = {
+        {"empty", ""},
+        {"no MAC= first", "ID=1\nMAC=aa:bb:cc:dd:ee:01\n"},
+        {"short MAC", "MAC=aa:bb:cc:dd:ee:0\n"},
+        {"MAC with more after it", "MAC=aa:bb:cc:dd:ee:01x\n"},
+        {"dashes", "MAC=aa-bb-cc-dd-ee-01\n"},
+        {"not hex", "MAC=aa:bb:cc:dd:ee:0g\n"},
+        {"over-long MAC", "MAC=" + std::string(5000, 'a') + "\n"},
+        {"path in MAC", "MAC=../../etc/passwd\n"},
+    };
+    for (const Case &c : cases) {
+        spew(dir_ + "/x.conf", c.text);
+        EXPECT_EQ(load_conf_file((dir_ + "/x.conf").c_str()), -1) << c.what;
+    }
+    EXPECT_EQ(load_conf_file((dir_ + "/missing.conf").c_str()), -1);
+    for (const ClientRecord &rec : client_table)
+        ASSERT_EQ(rec.free, 1);
+}
+
+TEST_F(ClientTable, OverLongLinesAreCutNeverOverrun)
+{
+    // A 100-character name keeps 99; a line longer than the 4095-character
+    // line buffer goes on as a line of its own.
+    std::string name(100, 'n');
+    std::string huge = "MachineName=" + std::string(5000, 'x') + "Valid=0";
+    spew(conf(kMac), conf_text(kMac, {"MachineName=" + name, "Valid=1"}));
+    ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0);
+    EXPECT_EQ(std::string(client_table[0].name), name.substr(0, 99));
+
+    client_table[1].id = 0x5a5a5a5a;
+    spew(conf(kMac), conf_text(kMac, {huge}));
+    ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0);
+    EXPECT_EQ(std::string(client_table[0].name), std::string(99, 'x'));
+    EXPECT_EQ(client_table[0].valid, 0);  // the rest of the long line
+    EXPECT_EQ(client_table[1].id, 0x5a5a5a5a);
+}
+
+TEST_F(ClientTable, ScanSkipsAllZeroMacAndMarksRemovedClients)
+{
+    const char *b = "aa:bb:cc:dd:ee:02";
+    spew(conf(b), conf_text(b, {"Valid=1"}));
+    spew(conf(kMac), conf_text(kMac, {"Valid=1"}));
+    spew(conf("00:00:00:00:00:00"), conf_text("00:00:00:00:00:00", {"Valid=1"}));
+    spew(dir_ + "/global_settings", "TimerOn=1\n");
+    scan_conf_files();
+    // Sorted order gives the slots.
+    EXPECT_STREQ(client_table[0].mac, kMac);
+    EXPECT_STREQ(client_table[1].mac, b);
+    EXPECT_EQ(client_table[2].free, 1);
+    EXPECT_EQ(find_client("00:00:00:00:00:00"), -1);
+
+    client_table[1].used_seconds = 300;
+    client_table[1].online_since = 10;
+    client_table[0].used_seconds = 20;
+    remove(conf(b).c_str());
+    scan_conf_files();
+    EXPECT_EQ(client_table[1].free, 0);
+    EXPECT_EQ(client_table[1].valid, 0);
+    EXPECT_EQ(client_table[1].used_seconds, 0u);
+    EXPECT_EQ(client_table[1].online_since, 0u);
+    EXPECT_EQ(client_table[0].valid, 1);
+    EXPECT_EQ(client_table[0].used_seconds, 20u);
+    EXPECT_EQ(find_client(b), 1);
+}
+
+TEST_F(ClientTable, FullTableIgnoresTheNextClient)
+{
+    char mac[18];
+    for (int i = 0; i <= MAX_CLIENTS; i++) {
+        snprintf(mac, sizeof mac, "02:00:00:00:%02x:%02x", i / 256, i % 256);
+        spew(conf(mac), conf_text(mac, {"Valid=1"}));
+    }
+    scan_conf_files();
+    ClientRecord before[MAX_CLIENTS];
+    memcpy(before, client_table, sizeof before);
+    EXPECT_EQ(find_client("02:00:00:00:00:63"), 99);
+    EXPECT_EQ(find_client("02:00:00:00:00:64"), -1);
+    EXPECT_EQ(load_conf_file(conf("02:00:00:00:00:64").c_str()), -1);
+    EXPECT_EQ(memcmp(before, client_table, sizeof before), 0);
+}
+
+TEST_F(ClientTable, WritersSkipMacsThatAreNotWellFormed)
+{
+    ClientRecord rec{};
+    strcpy(rec.mac, "../escape");
+    write_conf_file(rec);
+    write_default_conf_file("aa:bb:cc:dd:ee");
+    write_default_conf_file(std::string(300, 'a').c_str());
+    EXPECT_EQ(slurp(dir_ + "/../escape.conf"), "");
+    EXPECT_EQ(system(("test \"$(ls -A '" + dir_ + "')\" = ''").c_str()), 0);
+}
+
+TEST(MacText, WellFormed)
+{
+    struct Case {
+        const char *mac;
+        bool ok;
+    } cases[] = {
+        {"aa:bb:cc:dd:ee:ff", true}, {"AA:BB:CC:DD:EE:FF", true}, {"00:00:00:00:00:00", true},
+        {"aa:bb:cc:dd:ee:f", false}, {"aa:bb:cc:dd:ee:ff0", false}, {"aa:bb:cc:dd:ee:ff\n", false},
+        {"aabb:cc:dd:ee:ff:", false}, {"aa:bb:cc:dd:ee:fg", false}, {"", false},
+        {"aa:bb:cc:dd:ee", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(mac_well_formed(c.mac), c.ok) << c.mac;
+}
+
+TEST(TrimLineEnd, OneNewlineThenBlanksAndTabs)
+{
+    struct Case {
+        const char *in, *out;
+    } cases[] = {
+        {"TimerOn=1 \t\n", "TimerOn=1"}, {"", ""},        {"\n", ""},      {" \t ", ""},
+        {"a\n\n", "a\n"},                {"a \n ", "a \n"}, {"a\r\n", "a\r"},
+    };
+    for (const Case &c : cases) {
+        char buf[32];
+        strcpy(buf, c.in);
+        trim_line_end(buf);
+        EXPECT_STREQ(buf, c.out) << '"' << c.in << '"';
+    }
+}
+
+TEST_F(ClientTable, GlobalSettings)
+{
+    struct Case {
+        const char *text;  // nullptr: no file
+        int32_t timer, schedule;
+    } cases[] = {
+        {"TimerOn=1\nScheduleOn=1\n", 1, 1},
+        {"ScheduleOn=0 \nTimerOn=0\n", 0, 0},
+        {"TimerOn=abc\nScheduleOn=\n", 7, 8},
+        {nullptr, 7, 8},
+        {"junk\n", 7, 8},
+    };
+    for (const Case &c : cases) {
+        global_timer_on = 7;
+        global_schedule_on = 8;
+        remove((dir_ + "/global_settings").c_str());
+        if (c.text)
+            spew(dir_ + "/global_settings", c.text);
+        read_global_settings();
+        EXPECT_EQ(global_timer_on, c.timer) << (c.text ? c.text : "no file");
+        EXPECT_EQ(global_schedule_on, c.schedule) << (c.text ? c.text : "no file");
+    }
+}
+
+}  // namespace

@@ -1,0 +1,206 @@
+// The update pass, the command file, and the daemon's start-up and loop.
+#include "daemon.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "status.h"
+#include "uci_utils.h"
+#include "util.h"
+
+int32_t lan_dhcp_on = 1;
+int last_weekday;
+
+namespace {
+
+volatile sig_atomic_t reload_requested;
+
+void on_reload(int) { reload_requested = 1; }
+void on_ignored(int) {}
+
+const char *yes_no(bool v) { return v ? "true" : "false"; }
+
+// Per-client steps 6 and 7 of the pass.
+void report_client(ClientRecord &rec, int connected, uint32_t remaining, void *ctx)
+{
+    lookup_lease_ip(rec, connected);
+    char line[STATUS_LINE_SIZE];
+    format_status_line(line, sizeof line, rec, connected, remaining);
+    status_put(*static_cast<StatusFile *>(ctx), line);
+}
+
+// The MACs of a command line, from one character after its word; blanks
+// separate them, runs of blanks count once.
+template <typename Fn>
+void for_each_mac(char *line, size_t word_len, Fn fn)
+{
+    if (strlen(line) <= word_len)
+        return;
+    char *save = nullptr;
+    for (char *mac = strtok_r(line + word_len + 1, " ", &save); mac;
+         mac = strtok_r(nullptr, " ", &save))
+        fn(mac);
+}
+
+void reset_timer(const char *mac)
+{
+    int slot = find_client(mac);
+    if (slot < 0)
+        return;
+    ClientRecord &rec = client_table[slot];
+    rec.used_seconds = 0;
+    rec.online_since = 0;
+    if (rec.blocked)
+        set_acl(rec, 1);
+}
+
+void del_client(const char *mac)
+{
+    int slot = find_client(mac);
+    if (slot < 0)
+        return;
+    ClientRecord &rec = client_table[slot];
+    if (rec.blocked)
+        set_acl(rec, 1);
+    memset(&rec, 0, sizeof rec);
+    rec.free = 1;
+    rec.id = -1;
+    char path[256];
+    if (conf_path(path, sizeof path, mac))
+        remove(path);
+}
+
+// A relative sleep that a signal does not cut short.
+void sleep_seconds(time_t seconds)
+{
+    struct timespec left = {seconds, 0};
+    while (nanosleep(&left, &left) < 0 && errno == EINTR) {
+    }
+}
+
+void install_handlers()
+{
+    struct sigaction sa;
+    memset(&sa, 0, sizeof sa);
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sa.sa_handler = on_reload;
+    sigaction(SIGUSR1, &sa, nullptr);
+    sa.sa_handler = on_ignored;
+    sigaction(SIGUSR2, &sa, nullptr);
+}
+
+}  // namespace
+
+void lookup_lease_ip(ClientRecord &rec, int connected)
+{
+    if (lan_dhcp_on != 1 || !connected || rec.ip[0])
+        return;
+    lookup_lease(LEASE_FILE, rec.mac, rec.ip, sizeof rec.ip);
+}
+
+void format_status_line(char *line, size_t size, const ClientRecord &rec, int connected,
+                        uint32_t remaining)
+{
+    // Escaped, a text may take six bytes per byte it holds.
+    char mac[MAC_SIZE * 6], type[TEXT_SIZE * 6], name[TEXT_SIZE * 6], host[TEXT_SIZE * 6],
+        ip[IP_SIZE * 6];
+    json_escape(mac, sizeof mac, rec.mac);
+    json_escape(type, sizeof type, rec.type);
+    json_escape(name, sizeof name, rec.name);
+    json_escape(host, sizeof host, rec.host);
+    json_escape(ip, sizeof ip, rec.ip[0] ? rec.ip : "不明");
+    unsigned long r = remaining;
+    snprintf(line, size,
+             "{\"id\":\"%d\",\"mac\":\"%s\",\"type\":\"%s\",\"name\":\"%s\",\"host\":\"%s\","
+             "\"timer\":{\"timerEnabled\":%s,\"scheduleEnabled\":%s,\"limit\":\"%d:%02d\"},"
+             "\"status\":{\"remaining\":\"%lu:%02lu:%02lu\",\"connected\":%s,\"ip\":\"%s\","
+             "\"removed\":%s}}",
+             static_cast<int>(rec.id), mac, type, name, host, yes_no(rec.timer_on != 0),
+             yes_no(rec.schedule_on != 0), static_cast<int>(rec.limit_minutes / 60),
+             static_cast<int>(rec.limit_minutes % 60), r / 3600, (r / 60) % 60, r % 60,
+             yes_no(connected != 0), ip, yes_no(rec.valid == 0));
+}
+
+int get_client_list()
+{
+    uint32_t now_mono = mono_seconds();
+    int connected[MAX_CLIENTS];
+    scan_stations(connected);
+    StatusFile sf;
+    if (!status_open(sf, kids_dir))
+        return -1;
+    PassClock clock = pass_clock(now_mono);
+    update_clients(connected, clock, last_weekday, report_client, &sf);
+    status_publish(sf);
+    return clock.weekday;
+}
+
+void process_command_file()
+{
+    char path[256];
+    snprintf(path, sizeof path, "%s/kids_command", kids_dir);
+    FILE *f = fopen(path, "re");
+    if (!f)
+        return;
+    char line[512];
+    if (!fgets(line, sizeof line, f))
+        line[0] = '\0';
+    fclose(f);
+    remove(path);
+    trim_line_end(line);
+    if (strncmp(line, "reset_timer", 11) == 0)
+        for_each_mac(line, 11, reset_timer);
+    else if (strncmp(line, "del_client", 10) == 0)
+        for_each_mac(line, 10, del_client);
+}
+
+int run_daemon(int argc, char **argv)
+{
+    if (daemon(0, 1) != 0) {
+        perror("daemon");
+        return 1;
+    }
+    install_handlers();
+    clear_client_table();
+    bool loop = true;
+    if (argc > 1 && strcmp(argv[1], "no_timer") == 0) {
+        fputs("no timer\n", stderr);
+        loop = false;
+    }
+    load_global_flags();
+    export_all_clients();
+    read_global_settings();
+    scan_conf_files();
+    lan_dhcp_on = strcmp(uci_safe_get("dhcp.lan.ignore"), "1") == 0 ? 0 : 1;
+    uci_free();
+    last_weekday = now_local().tm_wday;
+    build_interface_names();
+
+    while (access("/tmp/done", F_OK) != 0)
+        sleep_seconds(2);
+    for (;;) {
+        if (!loop) {
+            sleep_seconds(1);
+            continue;
+        }
+        if (reload_requested) {
+            read_global_settings();
+            scan_conf_files();
+            process_command_file();
+            reload_requested = 0;
+        }
+        // The next pass compares its weekday with the one this pass went by:
+        // a midnight that passes while this pass runs is still a change of
+        // day for the next one. A pass that did not get to its clients
+        // leaves the day as it was.
+        int weekday = get_client_list();
+        if (weekday >= 0)
+            last_weekday = weekday;
+        sleep_seconds(1);
+    }
+}

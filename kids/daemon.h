@@ -1,0 +1,52 @@
+// The daemon: station scan, the update pass with its status file, the
+// command file, and start-up with the one-second main loop.
+//
+// All state is the process's own static data (kids.h plus the few values
+// below); everything runs on the one thread. The only allocations are the
+// DPI user list and device list, made and released within one station scan.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "kids.h"
+
+// The driver's station table: a 32-bit count, then up to 116 entries of 40
+// bytes with the station address at byte 1.
+constexpr size_t MAX_STATIONS = 116;
+constexpr size_t STATION_ENTRY_SIZE = 40;
+constexpr size_t STATION_TABLE_SIZE = 4 + MAX_STATIONS * STATION_ENTRY_SIZE;  // 4644
+constexpr size_t STATUS_LINE_SIZE = 4096;  // a line of fully escaped texts fits
+
+extern int32_t lan_dhcp_on;   // 0 when dhcp.lan.ignore was "1" at start-up
+extern int last_weekday;      // local weekday at the end of the previous turn
+
+// The entries a table holds: its count, never more than fit the buffer.
+size_t station_count(const unsigned char table[STATION_TABLE_SIZE]);
+
+// Station scan, the first step of a pass: fills connected[] for the clients
+// associated to interface 0 or 3, refreshes their type and host from the
+// DPI engine, and gives a station never seen before a default conf file and
+// a slot (unless the table is full: then it is left alone).
+void scan_stations(int connected[MAX_CLIENTS]);
+
+// The client's IP address from the DHCP leases, looked up only while DHCP is
+// on, the client is connected and has none yet.
+void lookup_lease_ip(ClientRecord &rec, int connected);
+
+// One status line (no line end) into line: every text JSON-escaped.
+void format_status_line(char *line, size_t size, const ClientRecord &rec, int connected,
+                        uint32_t remaining);
+
+// The update pass: station scan, enforcement of every client with its
+// status line, publication of the status file. Returns the local weekday
+// the clients were judged by, or -1 when the pass ended before them (the
+// status file could not be created).
+int get_client_list();
+
+// Carries out KIDS_DIR/kids_command (deleted once read): "reset_timer MAC..."
+// or "del_client MAC...".
+void process_command_file();
+
+// Start-up and the main loop; returns only when detaching fails (1).
+int run_daemon(int argc, char **argv);

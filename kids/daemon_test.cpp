@@ -1,0 +1,120 @@
+#include "daemon.h"
+
+#include <cstring>
+#include <filesystem>
+
+#include "kids_fixture.h"
+#include "util.h"
+
+namespace {
+
+const char A[] = "3c:22:fb:10:20:31";
+const char B[] = "a4:83:e7:5b:0c:02";
+
+TEST(StationTable, CountNeverBeyondTheBuffer)
+{
+    unsigned char table[STATION_TABLE_SIZE] = {};
+    for (uint32_t n : {0u, 1u, 116u, 117u, 4096u, 0xFFFFFFFFu}) {
+        memcpy(table, &n, sizeof n);
+        EXPECT_EQ(station_count(table), n < 116 ? n : 116u) << n;
+    }
+}
+
+TEST(StatusLine, FieldsAndEscapedTexts)
+{
+    ClientRecord rec{};
+    rec.id = 3;
+    copy_text(rec.mac, A, sizeof rec.mac);
+    copy_text(rec.type, "Apple iPad", sizeof rec.type);
+    copy_text(rec.name, "Tom \"x\",\"removed\":true", sizeof rec.name);
+    copy_text(rec.host, "a\\b\tc", sizeof rec.host);
+    rec.limit_minutes = 90;
+    rec.timer_on = 1;
+    rec.valid = 0;
+    char line[STATUS_LINE_SIZE];
+    format_status_line(line, sizeof line, rec, 1, 3725);
+    EXPECT_STREQ(line,
+                 "{\"id\":\"3\",\"mac\":\"3c:22:fb:10:20:31\",\"type\":\"Apple iPad\","
+                 "\"name\":\"Tom \\\"x\\\",\\\"removed\\\":true\",\"host\":\"a\\\\b\\tc\","
+                 "\"timer\":{\"timerEnabled\":true,\"scheduleEnabled\":false,\"limit\":\"1:30\"},"
+                 "\"status\":{\"remaining\":\"1:02:05\",\"connected\":true,\"ip\":\"不明\","
+                 "\"removed\":true}}");
+
+    // Every text at its longest and all of it escaped as \u00XX still fits.
+    memset(rec.type, 1, sizeof rec.type - 1);
+    memset(rec.name, 1, sizeof rec.name - 1);
+    memset(rec.host, 1, sizeof rec.host - 1);
+    memset(rec.ip, 1, sizeof rec.ip - 1);
+    format_status_line(line, sizeof line, rec, 0, 0xFFFFFFFF);
+    EXPECT_NE(strstr(line, "\"remaining\":\"1193046:28:15\""), nullptr);
+    EXPECT_STREQ(line + strlen(line) - 17, ",\"removed\":true}}");
+}
+
+class CommandFile : public KidsDir {
+protected:
+    void SetUp() override
+    {
+        KidsDir::SetUp();
+        for (const char *mac : {A, B}) {
+            spew(conf(mac), std::string("MAC=") + mac + "\n");
+            int slot = load_conf_file(conf(mac).c_str());
+            client_table[slot].used_seconds = 500;
+            client_table[slot].online_since = 42;
+        }
+    }
+    void run(const std::string &line)
+    {
+        spew(dir_ + "/kids_command", line);
+        process_command_file();
+        EXPECT_FALSE(std::filesystem::exists(dir_ + "/kids_command")) << line;
+    }
+    bool reset(const char *mac) const
+    {
+        const ClientRecord &rec = client_table[find_client(mac)];
+        return rec.used_seconds == 0 && rec.online_since == 0;
+    }
+};
+
+TEST_F(CommandFile, LinesAndTheirEffect)
+{
+    struct Case {
+        std::string line;
+        bool a_reset, b_reset;
+    } cases[] = {
+        {"reset_timer", false, false},                  // the word alone names no client
+        {"reset_timer ", false, false},
+        {"Reset_timer " + std::string(A), false, false},  // exact letter case
+        {" reset_timer " + std::string(A), false, false},
+        {"reset_timer " + std::string(A), true, false},
+        {"reset_timer  " + std::string(B) + "   " + A + " 00:11:22:33:44:55\n", true, true},
+        {"reset_timer_" + std::string(A), true, false},   // any one separator
+        {"reset_timers " + std::string(A), true, false},  // leading characters decide
+        {"reset_timer " + std::string(A) + "\nreset_timer " + B, true, false},  // first line only
+        {"reset_timer 3C:22:FB:10:20:31", false, false},
+    };
+    for (const Case &c : cases) {
+        SetUp();
+        run(c.line);
+        EXPECT_EQ(reset(A), c.a_reset) << c.line;
+        EXPECT_EQ(reset(B), c.b_reset) << c.line;
+        TearDown();
+    }
+}
+
+TEST_F(CommandFile, DelClientFreesTheSlotAndRemovesItsConfFile)
+{
+    int b = find_client(B);
+    run("del_client " + std::string(B) + " 00:11:22:33:44:55");
+    EXPECT_EQ(find_client(B), -1);
+    EXPECT_EQ(client_table[b].free, 1);
+    EXPECT_EQ(client_table[b].id, -1);
+    EXPECT_FALSE(std::filesystem::exists(conf(B)));
+    EXPECT_TRUE(std::filesystem::exists(conf(A)));
+    scan_conf_files();
+    EXPECT_EQ(find_client(B), -1);
+    EXPECT_NE(find_client(A), -1);
+    run("del_client");
+    EXPECT_NE(find_client(A), -1);
+}
+
+}  // namespace

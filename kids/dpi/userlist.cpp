@@ -1,0 +1,96 @@
+#include "userlist.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+
+#include "seam.h"
+#include "util.h"
+
+namespace {
+
+template <typename T>
+void put(unsigned char *block, size_t offset, T value)
+{
+    memcpy(block + offset, &value, sizeof value);
+}
+
+}  // namespace
+
+int run_ioctl(const char *path, unsigned long request, void *arg)
+{
+    int fd = seam_open(path, O_RDWR);
+    if (fd < 0) {
+        console_printf("[run_ioctl]Cannot open file '%s' %s\n", path, strerror(errno));
+        return -1;
+    }
+    if (seam_ioctl(fd, request, arg) < 0) {
+        console_printf("[run_ioctl]Cannot run ioctl w/ req 0x%lX with arg %p %s\n", request, arg,
+                       strerror(errno));
+        seam_close(fd);
+        return -2;
+    }
+    seam_close(fd);
+    return 0;
+}
+
+void fill_user_list_request(unsigned char block[USER_REQUEST_SIZE], const unsigned char *buffer,
+                            const uint32_t *count, uint32_t size)
+{
+    memset(block, 0, USER_REQUEST_SIZE);
+    put<uint32_t>(block, 0, 0xBF);
+    block[4] = 2;
+    block[5] = 3;  // the user list
+    put<uint64_t>(block, 24, reinterpret_cast<uintptr_t>(buffer));
+    put<uint64_t>(block, 32, reinterpret_cast<uintptr_t>(count));
+    put<uint32_t>(block, 40, size);
+}
+
+int get_fw_user_list(unsigned char **buffer, uint32_t *count)
+{
+    *buffer = static_cast<unsigned char *>(calloc(1, USER_LIST_SIZE));
+    if (!*buffer) {
+        console_printf("Cannot allocate buffer space %u bytes", unsigned(USER_LIST_SIZE));
+        return -1;
+    }
+    uint32_t own_count = 0;
+    if (!count)
+        count = &own_count;
+    unsigned char request[USER_REQUEST_SIZE];
+    fill_user_list_request(request, *buffer, count, USER_LIST_SIZE);
+    return run_ioctl(DPI_DEVICE, DPI_REQ_USER_LIST, request);
+}
+
+uint16_t user_id(const unsigned char *entry, int k)
+{
+    uint16_t v;
+    memcpy(&v, entry + USER_IDS + 2 * k, sizeof v);
+    return v;
+}
+
+void user_host(const unsigned char *entry, char *dst, size_t size)
+{
+    const char *host = reinterpret_cast<const char *>(entry + USER_HOST);
+    size_t room = USER_ENTRY_SIZE - USER_HOST;
+    size_t len = strnlen(host, room);
+    if (size == 0)
+        return;
+    if (len > size - 1)
+        len = size - 1;
+    memcpy(dst, host, len);
+    dst[len] = '\0';
+}
+
+const unsigned char *find_user_entry(const unsigned char *list, size_t entries,
+                                     const unsigned char mac[6])
+{
+    for (size_t i = 0; i < entries; ++i) {
+        const unsigned char *entry = list + i * USER_ENTRY_SIZE;
+        if (!user_in_use(entry))
+            break;
+        if (memcmp(user_mac(entry), mac, 6) == 0)
+            return entry;
+    }
+    return nullptr;
+}

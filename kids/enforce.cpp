@@ -1,0 +1,215 @@
+// Enforcement: access from validity and schedule, the day's accounting, and
+// the Wi-Fi driver's access list.
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+
+#include "kids.h"
+#include "uci_utils.h"
+#include "util.h"
+
+extern char **environ;
+
+char interface_names[ACL_IF_COUNT][IFNAME_SIZE];
+
+namespace {
+
+// Limit in seconds in the 32-bit unsigned arithmetic the counts use.
+uint32_t limit_seconds(const ClientRecord &rec)
+{
+    return static_cast<uint32_t>(rec.limit_minutes) * 60u;
+}
+
+// Runs argv[0] found on PATH with no shell and waits for it; its status is
+// of no interest to the callers.
+void run_and_wait(char *const argv[])
+{
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+        return;
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Three names from one radio's prefix. The prefix is cut so that the digit
+// always fits.
+void radio_names(char names[][IFNAME_SIZE], const char *prefix)
+{
+    for (int i = 0; i < 3; i++) {
+        copy_text(names[i], prefix, IFNAME_SIZE - 1);
+        size_t len = strlen(names[i]);
+        names[i][len] = static_cast<char>('0' + i);
+        names[i][len + 1] = '\0';
+    }
+}
+
+}  // namespace
+
+void build_interface_names()
+{
+    const char *p0 = uci_safe_get("qcawifi.wlan0.ifprename");
+    const char *p1 = uci_safe_get("qcawifi.wlan1.ifprename");
+    radio_names(&interface_names[0], p0);
+    radio_names(&interface_names[3], p1);
+    uci_free();
+}
+
+void set_acl(ClientRecord &rec, int unblock)
+{
+    if (mac_well_formed(rec.mac)) {
+        char text[64];
+        snprintf(text, sizeof text, "%s=%s", unblock ? "ACLDelEntry" : "ACLAddEntry", rec.mac);
+        char prog[] = "iwpriv";
+        char set[] = "set";
+        for (char *name : interface_names) {
+            char *argv[] = {prog, name, set, text, nullptr};
+            run_and_wait(argv);
+        }
+    }
+    rec.blocked = unblock ? 0 : 1;
+}
+
+uint32_t mono_seconds()
+{
+    struct timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC_RAW, &ts);
+    return static_cast<uint32_t>(ts.tv_sec);
+}
+
+struct tm now_local()
+{
+    struct tm tm{};
+    time_t now = time(nullptr);
+    if (!localtime_r(&now, &tm))
+        memset(&tm, 0, sizeof tm);
+    return tm;
+}
+
+// Seconds that have passed since local midnight. On the days the clocks
+// change these differ from what the clock face shows (an hour more after
+// they went back, an hour less after they went forward), and a running
+// period is measured in passed seconds too.
+static uint32_t seconds_since_midnight(time_t now, const struct tm &tm)
+{
+    uint32_t face = static_cast<uint32_t>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
+    struct tm midnight = tm;
+    midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
+    midnight.tm_isdst = -1;
+    time_t start = mktime(&midnight);
+    if (start == static_cast<time_t>(-1) || start > now || midnight.tm_mday != tm.tm_mday)
+        return face;
+    return static_cast<uint32_t>(now - start);
+}
+
+PassClock pass_clock(uint32_t now_mono)
+{
+    struct tm tm{};
+    time_t now = time(nullptr);
+    if (!localtime_r(&now, &tm))
+        memset(&tm, 0, sizeof tm);
+    return PassClock{
+        .now_mono = now_mono,
+        .weekday = tm.tm_wday,
+        .hour = tm.tm_hour,
+        .since_midnight = seconds_since_midnight(now, tm),
+        .mono = mono_seconds,
+    };
+}
+
+bool client_allowed(const ClientRecord &rec, int weekday, int hour)
+{
+    if (!rec.valid)
+        return false;
+    if (!rec.schedule_on)
+        return true;
+    // A time conversion gives 0..6 and 0..23; anything else is not a slot.
+    if (weekday < 0 || weekday >= WEEKDAYS || hour < 0 || hour >= HOURS)
+        return false;
+    return rec.schedule[weekday][hour] != 0;
+}
+
+void clear_on_day_change(ClientRecord &rec, int weekday, int last_weekday)
+{
+    if (weekday != last_weekday) {
+        rec.used_seconds = 0;
+        rec.online_since = 0;
+    }
+}
+
+void decide_acl(ClientRecord &rec, bool allowed)
+{
+    if (allowed && rec.blocked && (!rec.timer_on || rec.used_seconds < limit_seconds(rec)))
+        set_acl(rec, 1);
+    else if (!allowed && !rec.blocked)
+        set_acl(rec, 0);
+}
+
+void drop_stale_period(ClientRecord &rec, uint32_t now_mono, uint32_t since_midnight)
+{
+    // A period running longer than today so far began before midnight.
+    if (rec.online_since && now_mono - rec.online_since > since_midnight) {
+        rec.online_since = 0;
+        rec.used_seconds = 0;
+    }
+}
+
+ClientUsage account_client(ClientRecord &rec, int connected, uint32_t now2)
+{
+    uint32_t elapsed = rec.online_since ? now2 - rec.online_since : 0;
+    if (!rec.timer_on) {
+        elapsed = 0;
+    } else if (rec.limit_minutes != 0) {
+        if (rec.was_connected && !connected) {
+            rec.used_seconds += elapsed;
+            rec.online_since = 0;
+            elapsed = 0;
+        } else if (connected && (!rec.was_connected || rec.online_since == 0)) {
+            rec.online_since = now2;
+        }
+    }
+    ClientUsage use{};
+    use.elapsed = elapsed;
+    use.total = rec.used_seconds + elapsed;
+    rec.was_connected = connected;
+    uint32_t limit = limit_seconds(rec);
+    use.remaining = use.total < limit ? limit - use.total : 0;
+    return use;
+}
+
+void expire_client(ClientRecord &rec, int connected, const ClientUsage &use)
+{
+    if (rec.timer_on && rec.limit_minutes > 0 && use.total > limit_seconds(rec) && connected) {
+        rec.used_seconds += use.elapsed;
+        rec.online_since = 0;
+        if (!rec.blocked)
+            set_acl(rec, 0);
+    }
+}
+
+ClientUsage enforce_client(ClientRecord &rec, int connected, const PassClock &clock,
+                           int last_weekday)
+{
+    bool allowed = client_allowed(rec, clock.weekday, clock.hour);
+    clear_on_day_change(rec, clock.weekday, last_weekday);
+    decide_acl(rec, allowed);
+    drop_stale_period(rec, clock.now_mono, clock.since_midnight);
+    return account_client(rec, connected, clock.mono ? clock.mono() : mono_seconds());
+}
+
+void update_clients(const int connected[MAX_CLIENTS], const PassClock &clock,
+                    int last_weekday, ClientReporter report, void *ctx)
+{
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+        ClientRecord &rec = client_table[i];
+        if (rec.free)
+            continue;
+        ClientUsage use = enforce_client(rec, connected[i], clock, last_weekday);
+        if (report)
+            report(rec, connected[i], use.remaining, ctx);
+        expire_client(rec, connected[i], use);
+    }
+}

@@ -1,0 +1,320 @@
+#include <climits>
+#include <cstring>
+#include <unistd.h>
+
+#include "kids_fixture.h"
+#include "uci_utils.h"
+
+namespace {
+
+constexpr char kMac[] = "aa:bb:cc:dd:ee:01";
+
+uint32_t fake_now;
+uint32_t fake_mono() { return fake_now; }
+
+void keep_remaining(ClientRecord &, int, uint32_t remaining, void *ctx)
+{
+    static_cast<std::vector<uint32_t> *>(ctx)->push_back(remaining);
+}
+
+class Enforcement : public SimRoot {
+protected:
+    void SetUp() override
+    {
+        SimRoot::SetUp();
+        ClientRecord &rec = client_table[0];
+        strcpy(rec.mac, kMac);
+        rec.id = -1;
+        rec.valid = 1;
+        rec.free = 0;
+    }
+
+    // One update pass at monotonic second `now` (the start of the pass and
+    // the accounting read alike) on weekday 1 at `hour`; the remaining time
+    // the status line of slot 0 would show.
+    uint32_t pass(int connected, uint32_t now, int hour = 10, int weekday = 1,
+                  int last_weekday = 1)
+    {
+        int seen[MAX_CLIENTS] = {connected};
+        fake_now = now;
+        PassClock clock{.now_mono = now,
+                        .weekday = weekday,
+                        .hour = hour,
+                        .since_midnight = static_cast<uint32_t>(hour) * 3600,
+                        .mono = fake_mono};
+        std::vector<uint32_t> remaining;
+        update_clients(seen, clock, last_weekday, keep_remaining, &remaining);
+        EXPECT_EQ(remaining.size(), 1u);
+        return remaining.empty() ? UINT32_MAX : remaining[0];
+    }
+
+    void expect_on_acl(bool on) const
+    {
+        for (const char *ifc : kIfs)
+            EXPECT_EQ(acl(ifc), on ? std::string(kMac) + "\n" : "") << ifc;
+    }
+};
+
+TEST_F(Enforcement, TimeLimitBlocksInTheFirstPassPastIt)
+{
+    ClientRecord &rec = client_table[0];
+    rec.timer_on = 1;
+    rec.limit_minutes = 1;
+    EXPECT_EQ(pass(1, 1000), 60u);
+    EXPECT_EQ(pass(1, 1030), 30u);
+    EXPECT_EQ(pass(1, 1060), 0u);  // exactly the limit: 0:00:00 left, not blocked
+    EXPECT_EQ(rec.blocked, 0);
+    EXPECT_EQ(log(), "");
+
+    EXPECT_EQ(pass(1, 1061), 0u);
+    EXPECT_EQ(rec.blocked, 1);
+    EXPECT_EQ(rec.used_seconds, 61u);
+    EXPECT_EQ(log(), acl_log("ACLAddEntry", kMac));
+    expect_on_acl(true);
+
+    // Still associated: a new period runs, the client stays blocked, and the
+    // access list is not touched again.
+    EXPECT_EQ(pass(1, 1062), 0u);
+    EXPECT_EQ(pass(1, 1070), 0u);
+    EXPECT_EQ(rec.blocked, 1);
+    EXPECT_EQ(log(), acl_log("ACLAddEntry", kMac));
+}
+
+TEST_F(Enforcement, DisconnectEndsThePeriodAndKeepsItsTime)
+{
+    ClientRecord &rec = client_table[0];
+    rec.timer_on = 1;
+    rec.limit_minutes = 10;
+    pass(1, 1000);
+    pass(1, 1010);
+    EXPECT_EQ(pass(0, 1025), 600u - 25);  // the period ends in the first pass without it
+    EXPECT_EQ(rec.used_seconds, 25u);
+    EXPECT_EQ(rec.online_since, 0u);
+    EXPECT_EQ(pass(0, 1200), 600u - 25);
+    EXPECT_EQ(pass(1, 1300), 600u - 25);
+    EXPECT_EQ(pass(1, 1310), 600u - 35);
+    EXPECT_EQ(log(), "");
+}
+
+TEST_F(Enforcement, TimerOffOrLimitZeroCountsNothingThatBlocks)
+{
+    ClientRecord &rec = client_table[0];
+    for (int32_t timer : {0, 1}) {
+        rec.timer_on = timer;
+        rec.limit_minutes = 0;
+        rec.used_seconds = 0;
+        pass(1, 1000);
+        EXPECT_EQ(pass(1, 90000), 0u);
+        EXPECT_EQ(rec.used_seconds, 0u) << timer;
+        EXPECT_EQ(rec.blocked, 0) << timer;
+    }
+    EXPECT_EQ(log(), "");
+}
+
+// One pass of a client that is not associated: whether it ends up on the
+// access list.
+TEST_F(Enforcement, AccessDecision)
+{
+    struct Case {
+        const char *what;
+        int32_t valid, schedule_on, hour_allowed, timer_on, limit_minutes;
+        uint32_t used_seconds;
+        int32_t blocked_before, blocked_after;
+    } cases[] = {
+        {"removed", 0, 0, 1, 0, 0, 0, 0, 1},
+        {"removed, schedule allows", 0, 1, 1, 0, 0, 0, 0, 1},
+        {"schedule switch off ignores the row", 1, 0, 0, 0, 0, 0, 0, 0},
+        {"schedule forbids the hour, timer off", 1, 1, 0, 0, 0, 0, 0, 1},
+        {"allowed again, timer off", 1, 1, 1, 0, 0, 0, 1, 0},
+        {"allowed again, time left", 1, 1, 1, 1, 1, 59, 1, 0},
+        {"allowed again, limit used up", 1, 1, 1, 1, 1, 60, 1, 1},
+        {"limit 0 never frees a blocked client", 1, 1, 1, 1, 0, 0, 1, 1},
+        {"used up but not associated", 1, 0, 1, 1, 1, 500, 0, 0},
+    };
+    for (const Case &c : cases) {
+        ClientRecord &rec = client_table[0];
+        rec.valid = c.valid;
+        rec.schedule_on = c.schedule_on;
+        rec.schedule[1][10] = static_cast<int8_t>(c.hour_allowed);
+        rec.timer_on = c.timer_on;
+        rec.limit_minutes = c.limit_minutes;
+        rec.used_seconds = c.used_seconds;
+        rec.blocked = c.blocked_before;
+        rec.online_since = 0;
+        rec.was_connected = 0;
+        spew(root_ + "/sim/log", "");
+        pass(0, 5000);
+        EXPECT_EQ(rec.blocked, c.blocked_after) << c.what;
+        std::string want;
+        if (c.blocked_after != c.blocked_before)
+            want = acl_log(c.blocked_after ? "ACLAddEntry" : "ACLDelEntry", kMac);
+        EXPECT_EQ(log(), want) << c.what;
+    }
+}
+
+TEST_F(Enforcement, ScheduleBlocksForTheHourAndFreesInTheNext)
+{
+    ClientRecord &rec = client_table[0];
+    rec.schedule_on = 1;
+    rec.schedule[3][10] = 0;
+    rec.schedule[3][11] = 1;
+    pass(1, 1000, 10, 3, 3);
+    EXPECT_EQ(rec.blocked, 1);
+    expect_on_acl(true);
+    pass(1, 1001, 10, 3, 3);
+    pass(1, 4600, 11, 3, 3);
+    EXPECT_EQ(rec.blocked, 0);
+    expect_on_acl(false);
+    EXPECT_EQ(log(), acl_log("ACLAddEntry", kMac) + acl_log("ACLDelEntry", kMac));
+}
+
+TEST_F(Enforcement, NewWeekdayClearsTheCountBeforeTheDecision)
+{
+    ClientRecord &rec = client_table[0];
+    rec.timer_on = 1;
+    rec.limit_minutes = 1;
+    rec.used_seconds = 300;
+    rec.blocked = 1;
+    pass(1, 1000, 0, 2, 2);
+    EXPECT_EQ(rec.blocked, 1);
+    EXPECT_EQ(pass(1, 1001, 0, 3, 2), 60u);
+    EXPECT_EQ(rec.blocked, 0);
+    EXPECT_EQ(log(), acl_log("ACLDelEntry", kMac));
+}
+
+TEST_F(Enforcement, PeriodBegunBeforeMidnightIsDropped)
+{
+    ClientRecord &rec = client_table[0];
+    rec.timer_on = 1;
+    rec.limit_minutes = 120;
+    rec.used_seconds = 100;
+    rec.was_connected = 1;
+    // One hour past midnight: a period of exactly an hour is today's...
+    rec.online_since = 10000;
+    EXPECT_EQ(pass(1, 13600, 1), 7200u - 100 - 3600);
+    EXPECT_EQ(rec.used_seconds, 100u);
+    EXPECT_EQ(rec.online_since, 10000u);
+    // ...one second more began yesterday: the day starts afresh.
+    EXPECT_EQ(pass(1, 13601, 1), 7200u);
+    EXPECT_EQ(rec.used_seconds, 0u);
+    EXPECT_EQ(rec.online_since, 13601u);
+}
+
+class InterfaceNames : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/kids_uci.XXXXXX";
+        dir_ = mkdtemp(tmpl);
+        (void)!system(("mkdir -p '" + dir_ + "/conf' '" + dir_ + "/save'").c_str());
+        setenv("UCI_CONFDIR", (dir_ + "/conf").c_str(), 1);
+        setenv("UCI_SAVEDIR", (dir_ + "/save").c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("UCI_CONFDIR");
+        unsetenv("UCI_SAVEDIR");
+        (void)!system(("rm -rf '" + dir_ + "'").c_str());
+    }
+    std::string dir_;
+};
+
+TEST_F(InterfaceNames, FromThePrefixesCutToFit)
+{
+    struct Case {
+        std::string qcawifi;
+        std::vector<std::string> names;
+    } cases[] = {
+        {"config wifi 'wlan0'\n\toption ifprename 'ra'\nconfig wifi 'wlan1'\n"
+         "\toption ifprename 'rai'\n",
+         {"ra0", "ra1", "ra2", "rai0", "rai1", "rai2"}},
+        {"config wifi 'wlan0'\nconfig wifi 'wlan1'\n", {"0", "1", "2", "0", "1", "2"}},
+        {"config wifi 'wlan0'\n\toption ifprename 'wlan'\nconfig wifi 'wlan1'\n"
+         "\toption ifprename '" + std::string(300, 'x') + "'\n",
+         {"wla0", "wla1", "wla2", "xxx0", "xxx1", "xxx2"}},
+    };
+    for (const Case &c : cases) {
+        spew(dir_ + "/conf/qcawifi", c.qcawifi);
+        memset(interface_names, '?', sizeof interface_names);
+        build_interface_names();
+        for (int i = 0; i < ACL_IF_COUNT; i++)
+            EXPECT_EQ(interface_names[i], c.names[static_cast<size_t>(i)]) << c.qcawifi;
+    }
+}
+
+TEST_F(Enforcement, AccessListCommandsAreNotShellLines)
+{
+    // Names straight from UCI reach iwpriv as one argument each; interfaces
+    // that do not exist leave the access lists alone and the client counts
+    // as blocked all the same.
+    const char *names[ACL_IF_COUNT] = {"0", "1", "2", "a;b", "$(x", "ra0"};
+    for (int i = 0; i < ACL_IF_COUNT; i++)
+        snprintf(interface_names[i], IFNAME_SIZE, "%s", names[i]);
+    set_acl(client_table[0], 0);
+    EXPECT_EQ(client_table[0].blocked, 1);
+    EXPECT_EQ(log(), "iwpriv 0 set ACLAddEntry=aa:bb:cc:dd:ee:01\n"
+                     "iwpriv 1 set ACLAddEntry=aa:bb:cc:dd:ee:01\n"
+                     "iwpriv 2 set ACLAddEntry=aa:bb:cc:dd:ee:01\n"
+                     "iwpriv a;b set ACLAddEntry=aa:bb:cc:dd:ee:01\n"
+                     "iwpriv $(x set ACLAddEntry=aa:bb:cc:dd:ee:01\n"
+                     "iwpriv ra0 set ACLAddEntry=aa:bb:cc:dd:ee:01\n");
+    EXPECT_EQ(acl("ra0"), std::string(kMac) + "\n");
+}
+
+// The change of day follows the local clock: the test runs itself again in
+// a process of its own under libfaketime, whose frozen time it moves through
+// UTC midnight (no change) and local midnight (the count starts afresh).
+TEST_F(Enforcement, ChangeOfDayAtLocalMidnight)
+{
+    const char *stamp = getenv("KIDS_TEST_FAKETIME_FILE");
+    if (!stamp) {
+        char self[PATH_MAX] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        std::string file = dir_ + "/faketime";
+        std::string runner = TOOL_RUNNER;
+        if (!runner.empty())
+            runner += "-U LD_PRELOAD ";  // the library is the emulator's
+        std::string cmd =
+            "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1 "
+            "FAKETIME_TIMESTAMP_FILE='" + file + "' FAKETIME_NO_CACHE=1 "
+            "FAKETIME_DONT_FAKE_MONOTONIC=1 KIDS_TEST_FAKETIME_FILE='" + file + "' TZ=KID-9 " +
+            runner + "'" + self + "' --gtest_filter=Enforcement.ChangeOfDayAtLocalMidnight >'" +
+            dir_ + "/child.out' 2>&1";
+        spew(file, "2026-12-19 08:59:59\n");
+        EXPECT_EQ(system(cmd.c_str()), 0) << slurp(dir_ + "/child.out");
+        EXPECT_NE(slurp(dir_ + "/child.out").find("[  PASSED  ] 1 test"), std::string::npos);
+        return;
+    }
+
+    ClientRecord &rec = client_table[0];
+    rec.timer_on = 1;
+    rec.limit_minutes = 1;
+    rec.used_seconds = 120;  // used up yesterday and blocked for it
+    rec.blocked = 1;
+    int last_weekday = now_local().tm_wday;
+    struct Step {
+        const char *local_time;  // TZ KID-9: UTC + 9 hours
+        int weekday;
+        uint32_t used_seconds;
+        int32_t blocked;
+    } steps[] = {
+        {"2026-12-19 08:59:59", 6, 120, 1},  // Saturday; UTC still Friday
+        {"2026-12-19 09:00:01", 6, 120, 1},  // UTC Saturday: no change here
+        {"2026-12-19 23:59:59", 6, 120, 1},
+        {"2026-12-20 00:00:01", 0, 0, 0},    // local Sunday
+        {"2026-12-20 00:00:02", 0, 0, 0},
+    };
+    int seen[MAX_CLIENTS] = {};
+    for (const Step &s : steps) {
+        spew(stamp, std::string(s.local_time) + "\n");
+        PassClock clock = pass_clock(mono_seconds());
+        EXPECT_EQ(clock.weekday, s.weekday) << s.local_time;
+        update_clients(seen, clock, last_weekday, nullptr, nullptr);
+        last_weekday = now_local().tm_wday;
+        EXPECT_EQ(rec.used_seconds, s.used_seconds) << s.local_time;
+        EXPECT_EQ(rec.blocked, s.blocked) << s.local_time;
+    }
+    EXPECT_EQ(log(), acl_log("ACLDelEntry", kMac));
+}
+
+}  // namespace

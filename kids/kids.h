@@ -1,0 +1,186 @@
+// kids, the parental-control daemon: client table, conf files, enforcement
+// at the Wi-Fi access list, and the kidsconf save/load.
+//
+// Ownership: every piece of state here is a fixed static table owned by the
+// process (client_table, interface_names, the global flags); nothing is
+// allocated. Functions are not reentrant and run on the one thread of the
+// process. MAC texts that reach the table, a file name or a command line are
+// always well-formed (mac_well_formed()); operations given another text skip
+// it.
+//
+// The update pass itself (station scan, status file, publication) lives with
+// the daemon; it calls update_clients() with the pass's connected[] and a
+// reporter that does the lease lookup and writes the status line.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <ctime>
+
+// ---- client table and conf files -------------------------------------------
+
+constexpr int MAX_CLIENTS = 100;
+constexpr size_t MAC_SIZE = 30;   // room of ClientRecord::mac
+constexpr size_t TEXT_SIZE = 100;  // type, host, name
+constexpr size_t IP_SIZE = 22;
+constexpr int WEEKDAYS = 7;
+constexpr int HOURS = 24;
+constexpr size_t LINE_SIZE = 4096;  // conf and settings file lines
+constexpr size_t ROW_TEXT_SIZE = HOURS * 5;  // 24 values of up to "-128" and commas
+
+struct ClientRecord {
+    int32_t id;  // kidsconf section index; -1: discovered here, or deleted
+    char mac[MAC_SIZE];
+    char type[TEXT_SIZE];
+    char host[TEXT_SIZE];
+    char name[TEXT_SIZE];
+    char ip[IP_SIZE];
+    int32_t limit_minutes;
+    uint32_t used_seconds;  // today's use, without the running period
+    uint32_t online_since;  // monotonic second the running period began; 0: none
+    int32_t timer_on;       // effective: own switch AND global_timer_on
+    int32_t schedule_on;    // effective: own switch AND global_schedule_on
+    int8_t schedule[WEEKDAYS][HOURS];  // [weekday 0 = Sunday][hour]; nonzero: allowed
+    int32_t was_connected;
+    int32_t valid;    // 0: removed, always blocked
+    int32_t free;     // 1: slot free
+    int32_t blocked;  // 1 while the MAC is on the access list
+};
+
+extern ClientRecord client_table[MAX_CLIENTS];
+extern int32_t global_timer_on;
+extern int32_t global_schedule_on;
+
+// Folder of the conf files, global_settings, kids_command and the status
+// file: "/tmp/kidstimer". Only tests point it elsewhere. Must not hold
+// characters special to the shell (it is put into shell command lines).
+extern const char *kids_dir;
+
+// The MAC of a kidsconf section that has none; its conf file is never
+// scanned.
+constexpr char ZERO_MAC[] = "00:00:00:00:00:00";
+
+// Six pairs of hex digits joined by colons, nothing else.
+bool mac_well_formed(const char *mac);
+
+// Every slot zeroed, then free = 1.
+void clear_client_table();
+// First slot whose mac equals mac exactly, or -1.
+int find_client(const char *mac);
+// Parses one conf file into the table: slot index, or -1 (cannot open, no
+// well-formed "MAC=" first line, table full). An existing record whose
+// name, limit, effective timer or valid changes starts the day afresh.
+int load_conf_file(const char *path);
+// Loads every KIDS_DIR/*.conf (sorted, all-zero MAC skipped); slots whose
+// file is gone become removed: valid = 0, used_seconds = online_since = 0.
+void scan_conf_files();
+// KIDS_DIR/MAC.conf of the record, or of a new station with default values.
+// Nothing is written for a MAC that is not well-formed or a file that cannot
+// be created.
+void write_conf_file(const ClientRecord &rec);
+void write_default_conf_file(const char *mac);
+// Global flags from KIDS_DIR/global_settings; a missing file or a value
+// that is not a number leaves a flag as it was.
+void read_global_settings();
+// Removes one trailing '\n', then all trailing blanks and tabs.
+void trim_line_end(char *line);
+// Values shared by the conf files and kidsconf.
+// The client's own switch masked by the global flag (0 while that is 0).
+int32_t effective_switch(int32_t global_flag, int32_t own);
+// "H:M" as minutes, either part missing counting 0 (32-bit wrapping).
+int32_t parse_limit(const char *text);
+// 24 one-character values at every second position of text; hours past the
+// end of a short text are 0. Never reads beyond the text.
+void parse_schedule_row(int8_t row[HOURS], const char *text);
+// The row as 24 "%d" values joined by commas, into out (size bytes).
+void format_schedule_row(char *out, size_t size, const int8_t row[HOURS]);
+
+// The conf file path of mac into path (size bytes); false when mac is not
+// well-formed or the path does not fit.
+bool conf_path(char *path, size_t size, const char *mac);
+
+// ---- enforcement -----------------------------------------------------------
+
+constexpr int ACL_IF_COUNT = 6;
+constexpr size_t IFNAME_SIZE = 5;  // at most 4 characters
+
+// Entries 0-2: qcawifi.wlan0.ifprename + "0".."2"; 3-5: wlan1's. A prefix
+// too long for the room is cut. The station scan reads entries 0 and 3.
+extern char interface_names[ACL_IF_COUNT][IFNAME_SIZE];
+void build_interface_names();
+
+// Adds (unblock = 0) or removes (unblock = 1) rec.mac on the access list of
+// the six interfaces, running `iwpriv IF set ACL...Entry=MAC` directly (no
+// shell) and waiting for each; then blocked = !unblock whatever they
+// returned. A MAC that is not well-formed is never put on a command line
+// (blocked is still set).
+void set_acl(ClientRecord &rec, int unblock);
+
+// Whole seconds of the monotonic raw clock.
+uint32_t mono_seconds();
+// Local broken-down time now; all zero when the conversion fails.
+struct tm now_local();
+
+// What one update pass takes once and uses for every client.
+struct PassClock {
+    uint32_t now_mono;        // monotonic seconds at the start of the pass
+    int weekday;              // local time, 0 = Sunday
+    int hour;
+    uint32_t since_midnight;  // hour * 3600 + minute * 60 + second
+    // The clock the accounting step reads again per client (tests give their
+    // own).
+    uint32_t (*mono)() = mono_seconds;
+};
+// Local time now, with now_mono taken by the caller before the station scan.
+PassClock pass_clock(uint32_t now_mono);
+
+// What the accounting step leaves for the status line and the expiry.
+struct ClientUsage {
+    uint32_t elapsed;    // of the running period, as the step left it
+    uint32_t total;      // used_seconds + elapsed
+    uint32_t remaining;  // limit - total, or 0
+};
+
+// The per-client steps, in the order update_clients() runs them.
+bool client_allowed(const ClientRecord &rec, int weekday, int hour);       // 1
+void clear_on_day_change(ClientRecord &rec, int weekday, int last_weekday);  // 2
+void decide_acl(ClientRecord &rec, bool allowed);                          // 3
+void drop_stale_period(ClientRecord &rec, uint32_t now_mono, uint32_t since_midnight);  // 4
+ClientUsage account_client(ClientRecord &rec, int connected, uint32_t now2);  // 5
+void expire_client(ClientRecord &rec, int connected, const ClientUsage &use);  // 8
+
+// Steps 1 to 5 for one client; step 5 reads the monotonic clock again.
+ClientUsage enforce_client(ClientRecord &rec, int connected, const PassClock &clock,
+                           int last_weekday);
+
+// Steps 6 and 7 (lease lookup, status line), supplied by the daemon; called
+// for every slot in use between the accounting and the expiry.
+using ClientReporter = void (*)(ClientRecord &rec, int connected, uint32_t remaining,
+                                void *ctx);
+
+// The per-client part of the update pass: every slot in use, in slot order,
+// steps 1-5, report (may be null), expiry. connected[] as the station scan
+// left it.
+void update_clients(const int connected[MAX_CLIENTS], const PassClock &clock,
+                    int last_weekday, ClientReporter report, void *ctx);
+
+// ---- kidsconf save and load -------------------------------------------------
+
+// Global flags from kidsconf.global, then a fresh global_settings file.
+void load_global_flags();
+// Client sections 0, 1, ... up to the first without a MAC (at most
+// MAX_CLIENTS are counted).
+int count_client_sections();
+// Section index holding mac, or the count when none does.
+int find_client_section(const char *mac);
+// Fills rec (zeroed by the caller) from section n; the effective switches
+// use the global flags as they are now.
+void read_client_section(ClientRecord &rec, int n);
+// One conf file per client section.
+void export_all_clients();
+// Stores rec into the section of mac (a new one at the end when none holds
+// it) and commits kidsconf.
+void save_client(const char *mac, const ClientRecord &rec);
+// `kids save MAC` and `kids load MAC`.
+void save_command(const char *mac);
+void load_command(const char *mac);

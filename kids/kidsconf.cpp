@@ -1,0 +1,140 @@
+// kidsconf: the persistent home of the client settings, moved to and from
+// the conf files.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "kids.h"
+#include "uci_utils.h"
+#include "util.h"
+
+namespace {
+
+// uci_safe_get of "kidsconf.N.OPTION".
+const char *section_get(int n, const char *option)
+{
+    char key[64];
+    snprintf(key, sizeof key, "kidsconf.%d.%s", n, option);
+    return uci_safe_get(key);
+}
+
+// Sets "kidsconf.N.OPTION"; a failure is reported and the caller goes on.
+void section_set(int n, const char *option, const char *value)
+{
+    char key[64];
+    snprintf(key, sizeof key, "kidsconf.%d.%s", n, option);
+    if (uci_set_option(key, value) != 0)
+        fputs("uci_set() error!\n", stderr);
+}
+
+}  // namespace
+
+void load_global_flags()
+{
+    global_timer_on = dec(uci_safe_get("kidsconf.global.global_TimerEnabled"));
+    global_schedule_on = dec(uci_safe_get("kidsconf.global.global_ScheduleEnabled"));
+    char cmd[LINE_SIZE];
+    snprintf(cmd, sizeof cmd, "echo \"TimerOn=%d\" > %s/global_settings", global_timer_on,
+             kids_dir);
+    (void)!system(cmd);
+    snprintf(cmd, sizeof cmd, "echo \"ScheduleOn=%d\" >> %s/global_settings",
+             global_schedule_on, kids_dir);
+    (void)!system(cmd);
+    uci_free();
+}
+
+int count_client_sections()
+{
+    // The list has no gaps: it ends at the first section without a MAC. No
+    // cap below the table's size, so a long list loses no client.
+    int n = 0;
+    while (n < MAX_CLIENTS && *section_get(n, "MAC"))
+        n++;
+    uci_free();
+    return n;
+}
+
+int find_client_section(const char *mac)
+{
+    int count = count_client_sections();
+    int n = 0;
+    while (n < count && strcmp(section_get(n, "MAC"), mac) != 0)
+        n++;
+    uci_free();
+    return n;
+}
+
+void read_client_section(ClientRecord &rec, int n)
+{
+    rec.id = n;
+    const char *mac = section_get(n, "MAC");
+    copy_text(rec.mac, *mac ? mac : ZERO_MAC, sizeof rec.mac);
+    copy_text(rec.name, section_get(n, "Name"), sizeof rec.name);
+    rec.timer_on = effective_switch(global_timer_on, dec(section_get(n, "TimerEnabled")));
+    rec.schedule_on = effective_switch(global_schedule_on, dec(section_get(n, "ScheduleEnabled")));
+    rec.limit_minutes = parse_limit(section_get(n, "TimerLimit"));
+    const char *enabled = section_get(n, "Enabled");
+    rec.valid = *enabled ? dec(enabled) : 1;
+    for (int d = 0; d < WEEKDAYS; d++) {
+        char option[16];
+        snprintf(option, sizeof option, "Schedule%d", d);
+        parse_schedule_row(rec.schedule[d], section_get(n, option));
+    }
+    uci_free();
+}
+
+void export_all_clients()
+{
+    int count = count_client_sections();
+    for (int n = 0; n < count; n++) {
+        ClientRecord rec{};
+        read_client_section(rec, n);
+        write_conf_file(rec);
+    }
+}
+
+void save_client(const char *mac, const ClientRecord &rec)
+{
+    int n = find_client_section(mac);
+    char value[LINE_SIZE];
+    section_set(n, "MAC", mac);
+    section_set(n, "Name", rec.name);
+    snprintf(value, sizeof value, "%d", rec.timer_on);
+    section_set(n, "TimerEnabled", value);
+    snprintf(value, sizeof value, "%d", rec.schedule_on);
+    section_set(n, "ScheduleEnabled", value);
+    snprintf(value, sizeof value, "%d:%02d", rec.limit_minutes / 60, rec.limit_minutes % 60);
+    section_set(n, "TimerLimit", value);
+    for (int d = 0; d < WEEKDAYS; d++) {
+        format_schedule_row(value, sizeof value, rec.schedule[d]);
+        char option[16];
+        snprintf(option, sizeof option, "Schedule%d", d);
+        section_set(n, option, value);
+    }
+    snprintf(value, sizeof value, "%d", rec.valid);
+    section_set(n, "Enabled", value);
+    uci_commit_package("kidsconf");
+}
+
+void save_command(const char *mac)
+{
+    char path[LINE_SIZE];
+    if (!conf_path(path, sizeof path, mac))
+        return;
+    clear_client_table();
+    load_global_flags();
+    load_conf_file(path);
+    int slot = find_client(mac);
+    if (slot >= 0)
+        save_client(mac, client_table[slot]);
+}
+
+void load_command(const char *mac)
+{
+    clear_client_table();
+    load_global_flags();
+    int n = find_client_section(mac);
+    ClientRecord rec{};
+    read_client_section(rec, n);
+    write_conf_file(rec);
+}

@@ -1,0 +1,28 @@
+// kids: the parental-control daemon, or one of its one-shot jobs when the
+// first argument is a command word.
+#include <csignal>
+#include <cstring>
+
+#include "daemon.h"
+
+int main(int argc, char **argv)
+{
+    // A reload signal meant for the daemon must not end a one-shot job.
+    signal(SIGUSR1, SIG_IGN);
+    signal(SIGUSR2, SIG_IGN);
+
+    const char *word = argc > 1 ? argv[1] : "";
+    if (strcmp(word, "init") == 0) {
+        clear_client_table();
+        return 0;
+    }
+    if (strcmp(word, "save") == 0 && argc > 2) {
+        save_command(argv[2]);
+        return 0;
+    }
+    if (strcmp(word, "load") == 0 && argc > 2) {
+        load_command(argv[2]);
+        return 0;
+    }
+    return run_daemon(argc, argv);
+}

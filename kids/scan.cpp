@@ -1,0 +1,121 @@
+// Station scan: who is associated, what the DPI engine calls it, and new
+// stations into the table.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <linux/wireless.h>
+#include <sys/socket.h>
+
+#include "daemon.h"
+#include "dpi/devdb.h"
+#include "seam.h"
+#include "dpi/userlist.h"
+#include "util.h"
+
+namespace {
+
+constexpr unsigned long RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT = SIOCIWFIRSTPRIV + 0x1F;
+constexpr int SCAN_INTERFACES[] = {0, 3};  // the first interface of each radio
+constexpr char UNKNOWN[] = "Unknown";
+
+// Asks the driver of ifname for its station table; false when the socket or
+// the request fails.
+bool read_station_table(const char *ifname, unsigned char table[STATION_TABLE_SIZE])
+{
+    int sock = seam_socket(AF_INET, SOCK_DGRAM, 0);
+    if (sock < 0) {
+        console_write("kids:get_client_list:693:open socket fail!\n");
+        return false;
+    }
+    struct iwreq wrq;
+    memset(&wrq, 0, sizeof wrq);
+    copy_text(wrq.ifr_name, ifname, sizeof wrq.ifr_name);
+    wrq.u.data.pointer = table;
+    bool ok = seam_ioctl(sock, RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT, &wrq) >= 0;
+    seam_close(sock);
+    return ok;
+}
+
+bool has_free_slot()
+{
+    for (const ClientRecord &rec : client_table)
+        if (rec.free)
+            return true;
+    return false;
+}
+
+// What one pass knows of the DPI engine's view.
+struct DpiView {
+    unsigned char *users = nullptr;
+    size_t user_entries = 0;
+    DeviceRecord devices;
+};
+
+void name_client(ClientRecord &rec, const DpiView &dpi, const unsigned char mac[6])
+{
+    const unsigned char *user = find_user_entry(dpi.users, dpi.user_entries, mac);
+    const DeviceRecord *dev = nullptr;
+    if (user)
+        dev = search_dev_os(&dpi.devices, user_id(user, 0), user_id(user, 1), user_id(user, 2),
+                            user_id(user, 3), user_id(user, 4), user_id(user, 5));
+    copy_text(rec.type, dev ? dev->texts[DEV_TYPE_TEXT] : UNKNOWN, sizeof rec.type);
+    char host[TEXT_SIZE] = "";
+    if (dev)
+        user_host(user, host, sizeof host);
+    copy_text(rec.host, host[0] ? host : UNKNOWN, sizeof rec.host);
+}
+
+void add_new_station(const char *mac)
+{
+    char path[256];
+    if (!has_free_slot() || !conf_path(path, sizeof path, mac))
+        return;
+    write_default_conf_file(mac);
+    load_conf_file(path);
+}
+
+}  // namespace
+
+size_t station_count(const unsigned char table[STATION_TABLE_SIZE])
+{
+    uint32_t n;
+    memcpy(&n, table, sizeof n);
+    return n < MAX_STATIONS ? n : MAX_STATIONS;
+}
+
+void scan_stations(int connected[MAX_CLIENTS])
+{
+    memset(connected, 0, MAX_CLIENTS * sizeof connected[0]);
+    unsigned char table[STATION_TABLE_SIZE] = {};
+
+    DpiView dpi;
+    uint32_t bytes = 0;
+    if (get_fw_user_list(&dpi.users, &bytes) == 0)
+        dpi.user_entries = user_entries(bytes);
+    dev_list_init(&dpi.devices);
+    init_dev_os(&dpi.devices);
+
+    for (int index : SCAN_INTERFACES) {
+        if (!read_station_table(interface_names[index], table))
+            continue;
+        size_t count = station_count(table);
+        for (size_t i = 0; i < count; ++i) {
+            const unsigned char *mac = table + 4 + i * STATION_ENTRY_SIZE + 1;
+            char text[18];
+            snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
+                     mac[3], mac[4], mac[5]);
+            if (strcmp(text, ZERO_MAC) == 0)
+                continue;
+            int slot = find_client(text);
+            if (slot < 0) {
+                add_new_station(text);
+                continue;
+            }
+            connected[slot] = 1;
+            name_client(client_table[slot], dpi, mac);
+        }
+    }
+
+    free_dev_os(&dpi.devices);
+    free(dpi.users);
+}

@@ -1,0 +1,569 @@
+// kids as a daemon in the simulated router: station scan, DPI names, the
+// status file, enforcement at the access lists, reload and commands.
+//
+// The daemon runs under libfaketime, its clock sped up, in a run that lasts
+// until the test lets it end. The test follows its passes through the
+// station-table requests it makes (one "0x8BFF ra0" per pass in the request
+// log) and reads the router's files meanwhile.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <regex>
+#include <thread>
+
+#include "router.h"
+#include "trace.h"
+
+namespace {
+
+constexpr char kFaketime[] = "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+// Central European time with its daylight-saving rules.
+constexpr char kCET[] = "TZ=CET-1CEST,M3.5.0,M10.5.0/3";
+
+const std::string A = "3c:22:fb:10:20:31";
+const std::string B = "a4:83:e7:5b:0c:02";
+const std::string C = "f0:18:98:aa:bb:03";
+const Lines kAclIfs = {"ra0", "ra1", "ra2", "rai0", "rai1", "rai2"};
+
+// A schedule row: one value for all 24 hours.
+std::string row(char v)
+{
+    std::string s(47, ',');
+    for (int h = 0; h < 24; ++h)
+        s[2 * h] = v;
+    return s;
+}
+
+struct Conf {
+    std::string mac = "", name = "";
+    int timer = 0, schedule = 0;
+    std::string set_time = "0:00";
+    std::string rows[7] = {row('1'), row('1'), row('1'), row('1'), row('1'), row('1'), row('1')};
+    int valid = 1;
+    std::string text() const
+    {
+        std::string t = "MAC=" + mac + "\nID=-1\nMachineName=" + name +
+                        "\nTimerOn=" + std::to_string(timer) +
+                        "\nScheduleOn=" + std::to_string(schedule) + "\nSetTime=" + set_time + "\n";
+        for (int d = 0; d < 7; ++d)
+            t += "Schedule" + std::to_string(d) + "=" + rows[d] + "\n";
+        return t + "Valid=" + std::to_string(valid) + "\n";
+    }
+};
+
+// The status line of a client, as the web interface reads it.
+struct Line {
+    std::string id = "-1", mac = "", type = "", name = "", host = "";
+    bool timer = false, schedule = false;
+    std::string limit = "0:00", remaining = "0:00:00";
+    bool connected = false;
+    std::string ip = "不明";
+    bool removed = false;
+    std::string text() const
+    {
+        auto b = [](bool v) { return v ? "true" : "false"; };
+        return "{\"id\":\"" + id + "\",\"mac\":\"" + mac + "\",\"type\":\"" + type +
+               "\",\"name\":\"" + name + "\",\"host\":\"" + host +
+               "\",\"timer\":{\"timerEnabled\":" + b(timer) + ",\"scheduleEnabled\":" +
+               b(schedule) + ",\"limit\":\"" + limit + "\"},\"status\":{\"remaining\":\"" +
+               remaining + "\",\"connected\":" + b(connected) + ",\"ip\":\"" + ip +
+               "\",\"removed\":" + b(removed) + "}}\n";
+    }
+};
+
+// A minimal JSON checker: one object per line, strings with valid escapes.
+struct Json {
+    const std::string &s;
+    size_t i = 0;
+    void ws() { while (i < s.size() && (s[i] == ' ' || s[i] == '\t')) ++i; }
+    bool lit(const char *w)
+    {
+        size_t n = strlen(w);
+        if (s.compare(i, n, w) != 0)
+            return false;
+        i += n;
+        return true;
+    }
+    bool str()
+    {
+        if (i >= s.size() || s[i++] != '"')
+            return false;
+        while (i < s.size() && s[i] != '"') {
+            unsigned char c = s[i++];
+            if (c < 0x20)
+                return false;
+            if (c == '\\') {
+                if (i >= s.size())
+                    return false;
+                char e = s[i++];
+                if (e == 'u') {
+                    for (int k = 0; k < 4; ++k, ++i)
+                        if (i >= s.size() || !isxdigit(static_cast<unsigned char>(s[i])))
+                            return false;
+                } else if (!strchr("\"\\/bfnrt", e)) {
+                    return false;
+                }
+            }
+        }
+        return i++ < s.size();
+    }
+    bool value()
+    {
+        ws();
+        if (i >= s.size())
+            return false;
+        if (s[i] == '{')
+            return object();
+        if (s[i] == '"')
+            return str();
+        if (lit("true") || lit("false") || lit("null"))
+            return true;
+        size_t start = i;
+        while (i < s.size() && strchr("-+.eE0123456789", s[i]))
+            ++i;
+        return i > start;
+    }
+    bool object()
+    {
+        if (s[i++] != '{')
+            return false;
+        ws();
+        if (i < s.size() && s[i] == '}')
+            return ++i, true;
+        for (;;) {
+            ws();
+            if (!str())
+                return false;
+            ws();
+            if (i >= s.size() || s[i++] != ':' || !value())
+                return false;
+            ws();
+            if (i < s.size() && s[i] == ',') {
+                ++i;
+                continue;
+            }
+            return i < s.size() && s[i++] == '}';
+        }
+    }
+};
+
+bool json_object_line(const std::string &line)
+{
+    Json j{line};
+    j.ws();
+    if (j.i >= line.size() || line[j.i] != '{' || !j.object())
+        return false;
+    j.ws();
+    return j.i == line.size();
+}
+
+// The daemon in a run of its own, and the means to follow it.
+class Kids : public ::testing::Test {
+protected:
+    // speed: how much faster than real time the daemon's clock runs.
+    void start(const std::string &faketime, const std::vector<std::string> &env = {},
+               const std::string &args = "", int speed = 60)
+    {
+        std::vector<std::string> all = {kFaketime, "FAKETIME=" + faketime + " x" + std::to_string(speed),
+                                        "SIM_REQUEST_LOG=/tmp/requests"};
+        all.insert(all.end(), env.begin(), env.end());
+        // The control loop ticks about every 20 ms of real time.
+        std::string tick = std::to_string(speed / 50.0);
+        std::string script = "kids " + args +
+                             "; until [ -e /tmp/stop ]; do"
+                             " if [ -e /tmp/sig ]; then killall -$(cat /tmp/sig) kids; rm -f /tmp/sig; fi;"
+                             " sleep " + tick + "; done";
+        daemon_ = std::thread([this, script, all] { result_ = r.run({"sh", "-c", script}, "", all); });
+        running_ = true;
+    }
+    void stop()
+    {
+        if (!running_)
+            return;
+        r.write("tmp/stop", "");
+        daemon_.join();
+        running_ = false;
+        EXPECT_EQ(result_.status, 0) << result_.err;
+    }
+    void TearDown() override { stop(); }
+
+    size_t passes() const
+    {
+        size_t n = 0;
+        for (const std::string &l : lines_of(r.read("tmp/requests")))
+            n += l == "0x8BFF ra0";
+        return n;
+    }
+    // Waits until n more passes have begun: the one before the last has
+    // then published its status file in full.
+    void wait_passes(size_t n)
+    {
+        size_t want = passes() + n;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (passes() < want && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(passes(), want) << "the daemon made no progress";
+    }
+    // A signal through the router's killall, then a pass that followed it.
+    void signal(const std::string &name)
+    {
+        r.write("tmp/sig", name);
+        while (r.exists("tmp/sig"))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        wait_passes(2);
+    }
+    void usr1() { signal("USR1"); }
+    std::string status() const { return r.read("tmp/kidstimer/status"); }
+    // The access-list commands the daemon gave, in order.
+    Lines acl_commands() const
+    {
+        Lines out;
+        for (const std::string &l : r.log())
+            if (l.rfind("iwpriv ", 0) == 0)
+                out.push_back(l);
+        return out;
+    }
+    // The access-list commands for one MAC, in order.
+    Lines acl_commands(const std::string &mac) const
+    {
+        Lines out;
+        for (const std::string &l : acl_commands())
+            if (l.size() > mac.size() && l.compare(l.size() - mac.size(), mac.size(), mac) == 0)
+                out.push_back(l);
+        return out;
+    }
+    // Waits until the daemon has given n access-list commands for mac.
+    void wait_acl(const std::string &mac, size_t n)
+    {
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (acl_commands(mac).size() < n && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_GE(acl_commands(mac).size(), n) << mac;
+        wait_passes(1);  // the last command has done its work
+    }
+    // One line of the status file, by MAC; "" when it has none.
+    std::string status_of(const std::string &mac) const
+    {
+        for (const std::string &l : lines_of(status()))
+            if (l.find("\"mac\":\"" + mac + "\"") != std::string::npos)
+                return l;
+        return "";
+    }
+    void command(const std::string &line) const { r.write("tmp/kidstimer/kids_command", line); }
+    static Lines on_all(const std::string &what, const std::string &mac)
+    {
+        Lines out;
+        for (const std::string &i : kAclIfs)
+            out.push_back("iwpriv " + i + " set " + what + "=" + mac);
+        return out;
+    }
+    static Lines cat(std::initializer_list<Lines> parts)
+    {
+        Lines out;
+        for (const Lines &p : parts)
+            out.insert(out.end(), p.begin(), p.end());
+        return out;
+    }
+    void conf(const Conf &c) const { r.write("tmp/kidstimer/" + c.mac + ".conf", c.text()); }
+    void stations(const std::string &ifname, const Lines &macs) const
+    {
+        std::string text;
+        for (const std::string &m : macs)
+            text += m + " -50 10\n";
+        r.write("sim/wifi/" + ifname + "/stations", text);
+    }
+    // The DPI engine knows A as an iPad and B without a device record.
+    void dpi() const
+    {
+        r.write("sim/dpi/users", A + " 5 7 1 2 3 4 kids-ipad\n" + B + " 9 9 0 0 0 0 phone\n");
+        r.write("tm_pattern/bwdpi.devdb.db",
+                "# DPI device database\n"
+                "5,7,0,0,0,0,\"Apple\",\"iOS\",\"Tablet\",\"iPad\",\"Apple iPad\",\"x\"\n"
+                "6,1,1,1,1,1,\"Samsung\",\"Android\",\"Phone\",\"Galaxy\",\"Android Phone\",\"y\"\n");
+    }
+
+    Router r;
+    std::thread daemon_;
+    ::Run result_;
+    bool running_ = false;
+};
+
+TEST_F(Kids, NewStationsAppearThenConnectedWithTypeHostAndAddress)
+{
+    dpi();
+    stations("ra0", {A, C});
+    stations("rai0", {B});
+    r.write("tmp/dhcp.leases", "1893456000 " + A + " 192.168.1.100 ipad *\n");
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+    wait_passes(1);
+    std::string first;
+    while ((first = status()).empty())
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_passes(3);
+    std::string later = status();
+    stop();
+
+    // The pass that first sees them lists them unconnected, unnamed.
+    EXPECT_EQ(first, Line{.mac = A}.text() + Line{.mac = C}.text() + Line{.mac = B}.text());
+    // From the next pass on: connected; B has a user entry but no device
+    // record, C no user entry at all.
+    Line a{.mac = A, .type = "Apple iPad", .host = "kids-ipad", .connected = true,
+           .ip = "192.168.1.100"};
+    Line c{.mac = C, .type = "Unknown", .host = "Unknown", .connected = true};
+    Line b{.mac = B, .type = "Unknown", .host = "Unknown", .connected = true};
+    EXPECT_EQ(later, a.text() + c.text() + b.text());
+    Conf fresh{.mac = A, .set_time = "00:00"};
+    for (std::string &day : fresh.rows)
+        day = row('0');
+    EXPECT_EQ(r.read("tmp/kidstimer/" + A + ".conf"), fresh.text());
+    EXPECT_EQ(r.read("tmp/kidstimer/status.tmp"), later);
+    EXPECT_FALSE(r.exists("tmp/kidstimer/status.new"));
+    EXPECT_EQ(acl_commands(), Lines{});
+}
+
+TEST_F(Kids, NothingBeforeStartUpCompletes)
+{
+    stations("ra0", {A});
+    start("@2026-06-10 12:00:00");
+    // Fifteen seconds of the daemon's time: it only waits.
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    EXPECT_FALSE(r.exists("tmp/kidstimer/status"));
+    EXPECT_FALSE(r.exists("tmp/kidstimer/" + A + ".conf"));
+    EXPECT_EQ(passes(), 0u);
+    EXPECT_EQ(r.read("tmp/kidstimer/global_settings"), "TimerOn=1\nScheduleOn=1\n");
+    r.write("tmp/done", "");
+    wait_passes(3);
+    Line seen{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true};
+    EXPECT_EQ(status(), seen.text());
+}
+
+TEST_F(Kids, SchedulesLimitsRemovalAndCommandsBlockAndUnblockOnAllSixInterfaces)
+{
+    Conf a{.mac = A, .name = "Tom", .timer = 1, .schedule = 1, .set_time = "0:01"};
+    Conf b{.mac = B, .name = "Ann", .schedule = 1};
+    for (std::string &day : b.rows)
+        day = row('0');  // never allowed
+    Conf c{.mac = C, .name = "TV"};
+    conf(a);
+    conf(b);
+    conf(c);
+    stations("ra0", {A});
+    stations("rai0", {B});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+
+    // B is outside its schedule from the first pass on; A once its minute
+    // is used up.
+    wait_acl(B, 6);
+    wait_acl(A, 6);
+    EXPECT_EQ(acl_commands(B), on_all("ACLAddEntry", B));
+    EXPECT_EQ(acl_commands(A), on_all("ACLAddEntry", A));
+    for (const std::string &i : kAclIfs)
+        EXPECT_EQ(r.read("sim/wifi/" + i + "/acl"), B + "\n" + A + "\n") << i;
+
+    // A schedule that allows the hour frees B at the next pass after reload.
+    b.rows[3] = row('1');  // Wednesday
+    conf(b);
+    usr1();
+    EXPECT_EQ(acl_commands(B), cat({on_all("ACLAddEntry", B), on_all("ACLDelEntry", B)}));
+
+    // reset_timer frees A at once (its minute then starts again); a MAC not
+    // in the table is skipped.
+    command("reset_timer 00:11:22:33:44:55  " + A);
+    usr1();
+    Lines a_cmds = acl_commands(A);
+    ASSERT_GE(a_cmds.size(), 12u);
+    EXPECT_EQ(Lines(a_cmds.begin(), a_cmds.begin() + 12),
+              cat({on_all("ACLAddEntry", A), on_all("ACLDelEntry", A)}));
+    EXPECT_FALSE(r.exists("tmp/kidstimer/kids_command"));
+
+    // A client whose conf file is gone is removed: blocked and so reported.
+    r.remove("tmp/kidstimer/" + C + ".conf");
+    usr1();
+    EXPECT_EQ(acl_commands(C), on_all("ACLAddEntry", C));
+    Line removed{.mac = C, .name = "TV", .timer = false, .schedule = false, .removed = true};
+    EXPECT_EQ(status_of(C) + "\n", removed.text());
+
+    // del_client unblocks it and forgets it; a rescan does not bring it back.
+    command("del_client " + C);
+    usr1();
+    usr1();
+    EXPECT_EQ(acl_commands(C), cat({on_all("ACLAddEntry", C), on_all("ACLDelEntry", C)}));
+    EXPECT_EQ(status_of(C), "");
+    EXPECT_EQ(lines_of(status()).size(), 2u);
+    for (const std::string &i : kAclIfs)
+        EXPECT_EQ(r.read("sim/wifi/" + i + "/acl").find(C), std::string::npos) << i;
+
+    // SIGUSR2 changes nothing: the daemon goes on.
+    signal("USR2");
+    stop();
+    EXPECT_TRUE(std::regex_search(status_of(A), std::regex(
+        "\"name\":\"Tom\".*\"timerEnabled\":true,\"scheduleEnabled\":true,\"limit\":\"0:01\"")));
+}
+
+// The first pass after local midnight clears the day's count: a client
+// blocked by its limit late in the evening is free again, also on the days
+// the clocks change.
+class KidsMidnight : public Kids, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(KidsMidnight, DayCountCleared)
+{
+    conf(Conf{.mac = A, .timer = 1, .set_time = "0:01"});
+    stations("ra0", {A});
+    r.write("tmp/done", "");
+    start(GetParam(), {kCET}, "", 120);
+    wait_acl(A, 12);
+    stop();
+    Lines cmds = acl_commands(A);
+    ASSERT_GE(cmds.size(), 12u);
+    EXPECT_EQ(Lines(cmds.begin(), cmds.begin() + 12),
+              cat({on_all("ACLAddEntry", A), on_all("ACLDelEntry", A)}));
+}
+
+TEST_F(Kids, NoTimerStartsUpButNeverRunsAPass)
+{
+    r.write("etc/config/kidsconf",
+            "\nconfig global 'global'\n\toption global_TimerEnabled '1'\n"
+            "\toption global_ScheduleEnabled '0'\n"
+            "\nconfig client '0'\n\toption MAC '" + A + "'\n\toption Name 'Tom'\n"
+            "\toption TimerEnabled '1'\n\toption ScheduleEnabled '1'\n"
+            "\toption TimerLimit '1:30'\n\toption Enabled '1'\n");
+    stations("ra0", {A, B});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00", {}, "no_timer");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    command("del_client " + A);
+    r.write("tmp/sig", "USR1");
+    while (r.exists("tmp/sig"))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    stop();
+
+    EXPECT_EQ(result_.err, "no timer\n");
+    EXPECT_EQ(r.read("tmp/kidstimer/global_settings"), "TimerOn=1\nScheduleOn=0\n");
+    Conf exported{.mac = A, .name = "Tom", .timer = 1, .schedule = 0, .set_time = "1:30"};
+    for (std::string &day : exported.rows)
+        day = row('0');
+    EXPECT_EQ(r.read("tmp/kidstimer/" + A + ".conf"),
+              std::regex_replace(exported.text(), std::regex("ID=-1"), "ID=0"));
+    // No pass: no station request, no status file, no access-list command,
+    // and the command file is never read.
+    EXPECT_EQ(passes(), 0u);
+    EXPECT_FALSE(r.exists("tmp/kidstimer/status"));
+    EXPECT_FALSE(r.exists("tmp/kidstimer/" + B + ".conf"));
+    EXPECT_EQ(acl_commands(), Lines{});
+    EXPECT_TRUE(r.exists("tmp/kidstimer/kids_command"));
+}
+
+// The web interface reads the status file while the daemon replaces it. A
+// machine name the user typed and a host name the device chose carry JSON
+// syntax; every line stays one object with its own members.
+TEST_F(Kids, ReaderInATightLoopSeesWholeFilesOfValidJson)
+{
+    dpi();
+    r.write("sim/dpi/users", A + " 5 7 1 2 3 4 a\"b\\c\n");
+    conf(Conf{.mac = A, .name = "Tom \"x\",\"removed\":true,\"y\":\"\\", .timer = 1,
+              .set_time = "2:00"});
+    stations("ra0", {A, B});
+    stations("rai0", {C});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+    wait_passes(2);
+
+    std::atomic<bool> done{false};
+    size_t reads = 0;
+    std::string bad;
+    std::thread reader([&] {
+        const std::string path = r.path("tmp/kidstimer/status");
+        while (!done) {
+            std::string text = r.read("tmp/kidstimer/status");
+            ++reads;
+            Lines lines = lines_of(text);
+            bool whole = !text.empty() && text.back() == '\n' && lines.size() == 3;
+            for (const std::string &l : lines)
+                whole = whole && json_object_line(l);
+            if (!whole && bad.empty())
+                bad = text;
+        }
+    });
+    wait_passes(std::string(ROUTERSIM_ARCH).empty() ? 100 : 10);
+    done = true;
+    reader.join();
+    stop();
+
+    EXPECT_EQ(bad, "");
+    EXPECT_GT(reads, 100u);
+    std::string a = status_of(A);
+    EXPECT_NE(a.find("\"name\":\"Tom \\\"x\\\",\\\"removed\\\":true,\\\"y\\\":\\\"\\\\\","),
+              std::string::npos) << a;
+    EXPECT_NE(a.find("\"host\":\"a\\\"b\\\\c\","), std::string::npos) << a;
+    EXPECT_NE(a.find("\"removed\":false}}"), std::string::npos) << a;
+}
+
+// Once the clients are known and nothing changes, a pass starts no process:
+// no copy of the status file, no access-list command.
+TEST_F(Kids, SteadyStatePassStartsNoProcess)
+{
+    dpi();
+    conf(Conf{.mac = A, .timer = 1, .set_time = "2:00"});
+    stations("ra0", {A, B});
+    r.write("tmp/done", "");
+    std::string script = "kids; until [ \"$(grep -c '0x8BFF ra0' /tmp/requests)\" -ge 8 ]; do"
+                         " sleep 1; done; killall kids";
+    auto procs = traced(r, {"sh", "-c", script},
+                        {kFaketime, "FAKETIME=@2026-06-10 12:00:00 x60",
+                         "SIM_REQUEST_LOG=/tmp/requests"});
+    ASSERT_TRUE(procs) << "strace cannot trace inside the simulated router";
+    EXPECT_EQ(shell_lines(*procs),
+              (Lines{"echo \"TimerOn=1\" > /tmp/kidstimer/global_settings",
+                     "echo \"ScheduleOn=1\" >> /tmp/kidstimer/global_settings"}));
+    for (const Process &p : *procs) {
+        std::string prog = p.program.empty() ? "" : p.program[0];
+        std::string base = prog.substr(prog.rfind('/') + 1);
+        // Besides kids: the script's own tools, and those of killall.
+        EXPECT_TRUE(base == "sh" || base == "grep" || base == "sleep" || base == "kids" ||
+                    base == "qemu-mipsel" || base == "killall" || base == "tr" || base == "sed")
+            << prog;
+    }
+    EXPECT_GE(passes(), 8u);
+    EXPECT_TRUE(r.exists("tmp/kidstimer/" + B + ".conf"));
+}
+
+// On the day the clocks go back, 02:30 comes 3.5 hours after midnight: a
+// period that began at 00:30 is not one that began before midnight, and the
+// day's count runs on.
+TEST_F(Kids, DayCountKeptWhenClocksGoBack)
+{
+    conf(Conf{.mac = A, .timer = 1, .set_time = "4:00"});
+    stations("ra0", {A});
+    r.write("tmp/done", "");
+    constexpr int speed = 3000;
+    start("@2026-10-25 00:30:00", {kCET}, "", speed);
+    // Until about 03:40 on the clock face: 3 h 10 min of use.
+    std::vector<std::string> seen;
+    std::regex remaining("\"remaining\":\"([0-9]+:[0-9]{2}:[0-9]{2})\"");
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(190 * 60 * 1000 / speed);
+    while (std::chrono::steady_clock::now() < until) {
+        std::smatch m;
+        std::string line = status_of(A);
+        if (std::regex_search(line, m, remaining) && (seen.empty() || seen.back() != m[1]))
+            seen.push_back(m[1]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    stop();
+    ASSERT_GE(seen.size(), 2u);
+    // h:mm:ss with one hour digit sorts as time does.
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_LT(seen[i], seen[i - 1]) << "the count was cleared on the way";
+    EXPECT_LT(seen.back(), "1:00:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(EveningBefore, KidsMidnight,
+                         ::testing::Values("@2026-06-09 23:56:30",    // a plain Wednesday
+                                           "@2026-03-28 23:56:30",    // clocks go forward
+                                           "@2026-10-24 23:56:30"));  // clocks go back
+
+}  // namespace

@@ -1,0 +1,211 @@
+// kids save / load on the simulated router: one client's settings between
+// its conf file in /tmp/kidstimer and the UCI package kidsconf, with the
+// global switches applied on the way.
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "router.h"
+
+namespace {
+
+const char kMac[] = "aa:bb:cc:dd:ee:01";
+const std::string kZeros = "0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0";
+const std::string kMorning = "1,1,1,1,1,1,1,1,1,1,1,1,0,0,0,0,0,0,0,0,0,0,0,0";
+
+std::string conf_path(const std::string &mac) { return "tmp/kidstimer/" + mac + ".conf"; }
+
+// A conf file as write_conf_file lays it out; row 2 is kMorning.
+std::string conf_text(const std::string &mac, int id, const std::string &name, int timer,
+                      int schedule, const std::string &set_time, int valid)
+{
+    std::string t = "MAC=" + mac + "\nID=" + std::to_string(id) + "\nMachineName=" + name +
+                    "\nTimerOn=" + std::to_string(timer) + "\nScheduleOn=" +
+                    std::to_string(schedule) + "\nSetTime=" + set_time + "\n";
+    for (int d = 0; d < 7; d++)
+        t += "Schedule" + std::to_string(d) + "=" + (d == 2 ? kMorning : kZeros) + "\n";
+    return t + "Valid=" + std::to_string(valid) + "\n";
+}
+
+std::string global_section(int timer, int schedule)
+{
+    return "\nconfig global 'global'\n\toption global_TimerEnabled '" + std::to_string(timer) +
+           "'\n\toption global_ScheduleEnabled '" + std::to_string(schedule) + "'\n";
+}
+
+// A client section as a save writes it, in its order (the package file that
+// the commit writes ends with one more blank line).
+std::string client_section(int n, const std::string &mac, const std::string &name, int timer,
+                           int schedule, const std::string &limit, int enabled)
+{
+    std::string t = "\nconfig client '" + std::to_string(n) + "'\n\toption MAC '" + mac + "'\n";
+    if (!name.empty())
+        t += "\toption Name '" + name + "'\n";
+    t += "\toption TimerEnabled '" + std::to_string(timer) + "'\n\toption ScheduleEnabled '" +
+         std::to_string(schedule) + "'\n\toption TimerLimit '" + limit + "'\n";
+    for (int d = 0; d < 7; d++)
+        t += "\toption Schedule" + std::to_string(d) + " '" + (d == 2 ? kMorning : kZeros) + "'\n";
+    return t + "\toption Enabled '" + std::to_string(enabled) + "'\n";
+}
+
+Run kids(const Router &r, const std::vector<std::string> &args)
+{
+    std::vector<std::string> argv = {"kids"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return r.run(argv);
+}
+
+void expect_quiet(const Run &run)
+{
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "");
+}
+
+TEST(KidsConf, SaveThenLoadRoundTrip)
+{
+    struct Case {
+        const char *set_time;  // in the conf file
+        const char *limit;     // in kidsconf, and back in the conf file
+    } cases[] = {{"1:30", "1:30"}, {"0:5", "0:05"}, {"4", "4:00"}, {"00:00", "0:00"}};
+    Router r;
+    for (const Case &c : cases) {
+        r.write("etc/config/kidsconf", global_section(1, 1));
+        r.write(conf_path(kMac), conf_text(kMac, -1, "Tab let", 1, 1, c.set_time, 0));
+        expect_quiet(kids(r, {"save", kMac}));
+        EXPECT_EQ(r.read("etc/config/kidsconf"),
+                  global_section(1, 1) + client_section(0, kMac, "Tab let", 1, 1, c.limit, 0) + "\n")
+            << c.set_time;
+        EXPECT_EQ(r.read("tmp/kidstimer/global_settings"), "TimerOn=1\nScheduleOn=1\n");
+
+        r.remove(conf_path(kMac));
+        expect_quiet(kids(r, {"load", kMac}));
+        EXPECT_EQ(r.read(conf_path(kMac)), conf_text(kMac, 0, "Tab let", 1, 1, c.limit, 0))
+            << c.set_time;
+    }
+    EXPECT_EQ(r.read("sim/log"), "");  // the one-shot jobs never touch the access list
+}
+
+TEST(KidsConf, GlobalSwitchesMaskTheClientsOwn)
+{
+    Router r;
+    r.write("etc/config/kidsconf",
+            global_section(0, 1) + client_section(0, kMac, "", 1, 1, "2:00", 1));
+    expect_quiet(kids(r, {"load", kMac}));
+    EXPECT_EQ(r.read(conf_path(kMac)), conf_text(kMac, 0, "", 0, 1, "2:00", 1));
+    EXPECT_EQ(r.read("tmp/kidstimer/global_settings"), "TimerOn=0\nScheduleOn=1\n");
+
+    // Saved back as it was loaded: the client's own timer switch is now 0.
+    expect_quiet(kids(r, {"save", kMac}));
+    EXPECT_EQ(r.read("etc/config/kidsconf"),
+              global_section(0, 1) + client_section(0, kMac, "", 0, 1, "2:00", 1) + "\n");
+}
+
+TEST(KidsConf, LoadFillsWhatTheSectionLacks)
+{
+    Router r;
+    // No Enabled (valid 1), a short schedule row, an over-long name, a
+    // one-part limit; then a section whose MAC does not fit the record.
+    std::string name(300, 'n');
+    r.write("etc/config/kidsconf",
+            global_section(1, 1) + "\nconfig client '0'\n\toption MAC '" + kMac +
+                "'\n\toption Name '" + name +
+                "'\n\toption TimerEnabled '1'\n\toption TimerLimit '3'\n"
+                "\toption Schedule2 '1,1,1,1,1,1,1,1,1,1,1,1'\n"
+                "\nconfig client '1'\n\toption MAC '" + std::string(400, 'a') + "'\n");
+    expect_quiet(kids(r, {"load", kMac}));
+    EXPECT_EQ(r.read(conf_path(kMac)), conf_text(kMac, 0, name.substr(0, 99), 1, 0, "3:00", 1));
+
+    expect_quiet(kids(r, {"load", std::string(400, 'a')}));
+    EXPECT_EQ(r.run({"ls", "/tmp/kidstimer"}).out, std::string(kMac) + ".conf\nglobal_settings\n");
+}
+
+TEST(KidsConf, UnknownMacLoadsTheAllZeroDefault)
+{
+    Router r;
+    r.write("etc/config/kidsconf",
+            global_section(1, 1) + client_section(0, "aa:bb:cc:dd:ee:02", "", 1, 1, "1:00", 1) +
+                client_section(2, kMac, "", 1, 1, "1:00", 1));  // after a gap: not seen
+    expect_quiet(kids(r, {"load", kMac}));
+    EXPECT_FALSE(r.exists(conf_path(kMac)));
+    std::string zero = "MAC=00:00:00:00:00:00\nID=1\nMachineName=\nTimerOn=0\nScheduleOn=0\n"
+                       "SetTime=0:00\n";
+    for (int d = 0; d < 7; d++)
+        zero += "Schedule" + std::to_string(d) + "=" + kZeros + "\n";
+    EXPECT_EQ(r.read(conf_path("00:00:00:00:00:00")), zero + "Valid=1\n");
+}
+
+TEST(KidsConf, SaveAppendsAfterTheLastSectionEvenPastThirty)
+{
+    // Thirty sections 0..29: the new client goes to 30, none is overwritten,
+    // and a load finds it there.
+    Router r;
+    std::string text = global_section(1, 1);
+    for (int n = 0; n < 30; n++) {
+        char mac[18];
+        snprintf(mac, sizeof mac, "02:00:00:00:00:%02x", n);
+        text += client_section(n, mac, "", 1, 1, "1:00", 1);
+    }
+    r.write("etc/config/kidsconf", text);
+    r.write(conf_path(kMac), conf_text(kMac, -1, "new", 1, 1, "0:45", 1));
+    expect_quiet(kids(r, {"save", kMac}));
+    EXPECT_EQ(r.read("etc/config/kidsconf"),
+              text + client_section(30, kMac, "new", 1, 1, "0:45", 1) + "\n");
+
+    r.remove(conf_path(kMac));
+    expect_quiet(kids(r, {"load", kMac}));
+    EXPECT_EQ(r.read(conf_path(kMac)), conf_text(kMac, 30, "new", 1, 1, "0:45", 1));
+}
+
+TEST(KidsConf, SaveWritesNothingWithoutAFittingConfFile)
+{
+    Router r;
+    const std::string before = r.read("etc/config/kidsconf");
+    struct Case {
+        const char *what;
+        std::string mac;          // command-line argument
+        std::string file, text;  // conf file put in place first ("" none)
+    } cases[] = {
+        {"no conf file", kMac, "", ""},
+        {"file names another MAC", kMac, conf_path(kMac),
+         conf_text("aa:bb:cc:dd:ee:02", -1, "", 1, 1, "1:00", 1)},
+        {"MAC in upper case", "AA:BB:CC:DD:EE:01", conf_path(kMac),
+         conf_text(kMac, -1, "", 1, 1, "1:00", 1)},
+        {"not a MAC", "../../etc/x", "etc/x.conf", conf_text(kMac, -1, "", 1, 1, "1:00", 1)},
+        {"over-long MAC", std::string(5000, 'a'), "", ""},
+    };
+    for (const Case &c : cases) {
+        if (!c.file.empty())
+            r.write(c.file, c.text);
+        expect_quiet(kids(r, {"save", c.mac}));
+        EXPECT_EQ(r.read("etc/config/kidsconf"), before) << c.what;
+        EXPECT_FALSE(r.exists("tmp/.uci/kidsconf")) << c.what;
+        if (!c.file.empty())
+            r.remove(c.file);
+    }
+}
+
+TEST(KidsConf, SaveReportsEachOptionItCannotSet)
+{
+    Router r;
+    r.remove("etc/config/kidsconf");
+    r.write(conf_path(kMac), conf_text(kMac, -1, "x", 0, 0, "1:00", 1));
+    ::Run run = kids(r, {"save", kMac});
+    EXPECT_EQ(run.status, 0);
+    std::string want;
+    for (int i = 0; i < 13; i++)  // MAC, Name, 3 settings, 7 rows, Enabled
+        want += "uci_set() error!\n";
+    EXPECT_EQ(run.err, want);
+    EXPECT_FALSE(r.exists("etc/config/kidsconf"));
+}
+
+TEST(KidsConf, InitTouchesNothing)
+{
+    Router r;
+    expect_quiet(kids(r, {"init"}));
+    EXPECT_EQ(r.run({"ls", "-A", "/tmp/kidstimer"}).out, "");
+    EXPECT_EQ(r.read("sim/log"), "");
+}
+
+}  // namespace
