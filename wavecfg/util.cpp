@@ -8,20 +8,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "libutils.h"
-
-const char *uci_read(const char *fmt, ...)
-{
-    char cmd[CMDLINE_MAX];
-    va_list ap;
-    va_start(ap, fmt);
-    int n = vsnprintf(cmd, sizeof cmd, fmt, ap);
-    va_end(ap);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof cmd)
-        return "";
-    return get_config_value(cmd);
-}
-
 void console_write(const char *text)
 {
     // O_NOCTTY: a session leader (a boot or hotplug script) that prints a
