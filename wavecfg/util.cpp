@@ -85,8 +85,3 @@ bool ifname_ok(const char *name, size_t max)
 }
 
 bool list_field_ok(const char *value) { return strchr(value, ';') == nullptr; }
-
-void set_list_field(int radio, int field, const char *key, const char *value)
-{
-    set_nth_value_flash(radio, field, key, list_field_ok(value) ? value : "");
-}

@@ -1,5 +1,5 @@
-// The UCI reader of the command handlers, apart from the other helpers of
-// util.h: it is the one that needs libutils.
+// The helpers of util.h that need libutils, apart from the others, which
+// kids and the fuzz targets take without it.
 #include <cstdarg>
 #include <cstdio>
 
@@ -17,4 +17,9 @@ const char *uci_read(const char *fmt, ...)
     if (n < 0 || static_cast<size_t>(n) >= sizeof cmd)
         return "";
     return get_config_value(cmd);
+}
+
+void set_list_field(int radio, int field, const char *key, const char *value)
+{
+    set_nth_value_flash(radio, field, key, list_field_ok(value) ? value : "");
 }
