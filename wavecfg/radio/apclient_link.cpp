@@ -7,20 +7,20 @@
 #include "libutils.h"
 #include "nvram/nvram_env.h"
 #include "radio/apclient.h"
-#include "radio/setting_rows.h"
+#include "radio/settings.h"
 #include "util.h"
 
 namespace {
 
 // The other radio's client link, written in this order.
-constexpr SettingRow kLinkOff[] = {
+constexpr Setting kLinkOff[] = {
     {"ApCliSsid", ""},        {"ApCliAuthMode", ""},     {"ApCliEncrypType", ""},
     {"ApCliWPAPSK", ""},      {"ApCliDefaultKeyID", "1"}, {"ApCliKey1Type", ""},
     {"ApCliKey1Str", ""},     {"ApCliEnable", "0"},
 };
 
 // Written last on the client radio: features that do not mix with a client link.
-constexpr SettingRow kClientRadioOff[] = {
+constexpr Setting kClientRadioOff[] = {
     {"HT_BSSCoexistence", "0"},
     {"ETxBfEnCond", "0"},
     {"MUTxRxEnable", "0"},
@@ -75,7 +75,7 @@ int apclient_link(int, char **argv)
     nvram_bufset(radio, "HideSSID", "0;0;0");
     if (strcmp(argv[0], "converter") == 0)
         nvram_bufset(radio, "HideSSID", "1;1;1");
-    write_rows(other, kLinkOff);
+    put_settings(other, kLinkOff);
 
     char *channel = sta_option(section, "sta_channel");
     char *ssid = sta_option(section, "sta_ssid");
@@ -104,7 +104,7 @@ int apclient_link(int, char **argv)
     nvram_bufset(radio, "ApCliKey1Type", key_type);
     nvram_bufset(radio, "ApCliKey1Str", key_text);
     nvram_bufset(radio, "ApCliEnable", "1");
-    write_rows(radio, kClientRadioOff);
+    put_settings(radio, kClientRadioOff);
     nvram_commit(radio);
 
     free_all(4, channel, ssid, encryption, key);

@@ -4,7 +4,6 @@
 // WEP key lengths, the RADIUS server option, MAC lists, and ';' lists read
 // and rewritten element by element in a settings block (through the store
 // and the simulated device). Each result is checked against its contract.
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -71,9 +70,16 @@ void pieces(const char *v)
         char acl[MACLIST_MAX + 1];
         memset(acl, 'x', sizeof acl);
         acl_from_maclist(v, acl, size);
-        check(terminated_within(acl, size) && !strchr(acl, ' ') &&
-                  strlen(acl) == std::min(strlen(v), size - 1),
-              "access list");
+        check(terminated_within(acl, size) && !strchr(acl, ' '), "access list");
+        // A list that fits is whole; a longer one is cut where an address
+        // ends: before a blank of the value, never inside an address.
+        size_t n = strlen(acl), vlen = strlen(v);
+        if (vlen < size)
+            check(n == vlen, "access list that fits");
+        else
+            check(n < size && (n == 0 || v[n] == ' '), "access list cut");
+        for (size_t i = 0; i < n; i++)
+            check(acl[i] == (v[i] == ' ' ? ';' : v[i]), "access list text");
     }
 }
 
