@@ -351,7 +351,8 @@ TEST(WpsProfile, HostileSsidAndKeyReachUciUnchangedAndRunNothing)
     EXPECT_EQ(r.uci({"get", "qcawifi.wlan0.vap0_ssid"}), ssid + "\n");
     EXPECT_EQ(r.uci({"get", "qcawifi.wlan0.sta_key"}), key + "\n");
     EXPECT_EQ(r.uci({"get", "qcawifi.wlan0.vap0_psk_pass_phrase"}), key + "\n");
-    EXPECT_EQ(r.setting("2860", "ApCliSsid"), ssid);
+    // An SSID holding ';' is no usable element of the client's SSID list.
+    EXPECT_EQ(r.setting("2860", "ApCliSsid"), "");
     EXPECT_EQ(r.setting("2860", "ApCliWPAPSK"), key);
     // The key never shows on the console.
     EXPECT_EQ(r.read("dev/console").find("touch /tmp/p3"), std::string::npos);

@@ -142,7 +142,8 @@ void trace(const char *name, const char *value) { console_printf("%s:%s\t", name
 const char *write_client_block(int radio, const Credential &cred, char *encryption, size_t size)
 {
     nvram_init(radio);
-    set_nth_value_flash(radio, 0, "ApCliSsid", cred.ssid);
+    // A ';' in the SSID would spill into the next field of the list.
+    set_list_field(radio, 0, "ApCliSsid", cred.ssid);
     set_nth_value_flash(radio, 0, "ApCliEnable", "1");
 
     const AuthType &auth = auth_type(cred.auth);
