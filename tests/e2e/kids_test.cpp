@@ -338,6 +338,15 @@ TEST_F(Kids, NothingBeforeStartUpCompletes)
     wait_passes(3);
     Line seen{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true};
     EXPECT_EQ(status(), seen.text());
+    // Without the DPI engine and its database every pass says so on the
+    // console.
+    Lines console = lines_of(r.read("dev/console"));
+    ASSERT_GE(console.size(), 4u);
+    EXPECT_EQ(Lines(console.begin(), console.begin() + 4),
+              (Lines{"[run_ioctl]Cannot open file '/dev/idpfw' No such file or directory",
+                     "[init_dev_os]get bwdpi.devdb.db error ",
+                     "[run_ioctl]Cannot open file '/dev/idpfw' No such file or directory",
+                     "[init_dev_os]get bwdpi.devdb.db error "}));
 }
 
 TEST_F(Kids, SchedulesLimitsRemovalAndCommandsBlockAndUnblockOnAllSixInterfaces)
