@@ -445,6 +445,8 @@ TEST_F(Kids, NoTimerStartsUpButNeverRunsAPass)
     stations("ra0", {A, B});
     r.write("tmp/done", "");
     start("@2026-06-10 12:00:00", {}, "no_timer");
+    for (int i = 0; i < 2000 && !r.exists("tmp/kidstimer/" + A + ".conf"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     command("del_client " + A);
     r.write("tmp/sig", "USR1");
