@@ -7,18 +7,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include "libutils.h"
-
-const char *uci_read(const char *fmt, ...)
-{
-    char cmd[512];
-    va_list ap;
-    va_start(ap, fmt);
-    vsnprintf(cmd, sizeof cmd, fmt, ap);
-    va_end(ap);
-    return get_config_value(cmd);
-}
-
 void console_write(const char *text)
 {
     int fd = open("/dev/console", O_WRONLY | O_APPEND | O_CLOEXEC);
