@@ -328,8 +328,10 @@ TEST_F(Kids, NothingBeforeStartUpCompletes)
 {
     stations("ra0", {A});
     start("@2026-06-10 12:00:00");
-    // Fifteen seconds of the daemon's time: it only waits.
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    // Once start-up is through, the daemon only waits.
+    for (int i = 0; i < 2000 && !r.exists("tmp/kidstimer/global_settings"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_FALSE(r.exists("tmp/kidstimer/status"));
     EXPECT_FALSE(r.exists("tmp/kidstimer/" + A + ".conf"));
     EXPECT_EQ(passes(), 0u);
@@ -338,6 +340,15 @@ TEST_F(Kids, NothingBeforeStartUpCompletes)
     wait_passes(3);
     Line seen{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true};
     EXPECT_EQ(status(), seen.text());
+    // Without the DPI engine and its database every pass says so on the
+    // console.
+    Lines console = lines_of(r.read("dev/console"));
+    ASSERT_GE(console.size(), 4u);
+    EXPECT_EQ(Lines(console.begin(), console.begin() + 4),
+              (Lines{"[run_ioctl]Cannot open file '/dev/idpfw' No such file or directory",
+                     "[init_dev_os]get bwdpi.devdb.db error ",
+                     "[run_ioctl]Cannot open file '/dev/idpfw' No such file or directory",
+                     "[init_dev_os]get bwdpi.devdb.db error "}));
 }
 
 TEST_F(Kids, SchedulesLimitsRemovalAndCommandsBlockAndUnblockOnAllSixInterfaces)
@@ -434,6 +445,8 @@ TEST_F(Kids, NoTimerStartsUpButNeverRunsAPass)
     stations("ra0", {A, B});
     r.write("tmp/done", "");
     start("@2026-06-10 12:00:00", {}, "no_timer");
+    for (int i = 0; i < 2000 && !r.exists("tmp/kidstimer/" + A + ".conf"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     command("del_client " + A);
     r.write("tmp/sig", "USR1");
@@ -542,11 +555,12 @@ TEST_F(Kids, DayCountKeptWhenClocksGoBack)
     r.write("tmp/done", "");
     constexpr int speed = 3000;
     start("@2026-10-25 00:30:00", {kCET}, "", speed);
-    // Until about 03:40 on the clock face: 3 h 10 min of use.
+    // Until less than an hour is left: past 03:00 on the clock face, which
+    // comes twice, after 3 hours of use.
     std::vector<std::string> seen;
     std::regex remaining("\"remaining\":\"([0-9]+:[0-9]{2}:[0-9]{2})\"");
-    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(190 * 60 * 1000 / speed);
-    while (std::chrono::steady_clock::now() < until) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < until && (seen.empty() || seen.back() >= "1:00:00")) {
         std::smatch m;
         std::string line = status_of(A);
         if (std::regex_search(line, m, remaining) && (seen.empty() || seen.back() != m[1]))
