@@ -1,4 +1,6 @@
+#include <csignal>
 #include <cstring>
+#include <sys/resource.h>
 
 #include "kids_fixture.h"
 
@@ -285,6 +287,55 @@ TEST_F(ClientTable, WritersSkipMacsThatAreNotWellFormed)
     write_default_conf_file(std::string(300, 'a').c_str());
     EXPECT_EQ(slurp(dir_ + "/../escape.conf"), "");
     EXPECT_EQ(system(("test \"$(ls -A '" + dir_ + "')\" = ''").c_str()), 0);
+}
+
+// Files may grow to `bytes` only while it lives, as on a full /tmp: a write
+// past that fails (SIGXFSZ ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        struct rlimit lim = {bytes, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    struct rlimit old_;
+    sighandler_t old_handler_;
+};
+
+TEST_F(ClientTable, WriteThatDoesNotFitLeavesThePreviousFileWhole)
+{
+    constexpr char kNew[] = "aa:bb:cc:dd:ee:02";
+    ClientRecord rec{};
+    strcpy(rec.mac, kMac);
+    strcpy(rec.name, "Before");
+    rec.valid = 1;
+    write_conf_file(rec);
+    const std::string before = slurp(conf(kMac));
+    ASSERT_NE(before.find("Valid=1\n"), std::string::npos);
+
+    strcpy(rec.name, "After");
+    {
+        FileSizeLimit full(64);
+        write_conf_file(rec);
+        write_default_conf_file(kMac);
+        write_default_conf_file(kNew);
+    }
+    EXPECT_EQ(slurp(conf(kMac)), before);
+    // Neither a part of the new client's file nor a leftover copy.
+    EXPECT_EQ(system(("test \"$(ls -A '" + dir_ + "')\" = '" + kMac + ".conf'").c_str()), 0);
+
+    write_conf_file(rec);
+    ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0);
+    EXPECT_STREQ(client_table[0].name, "After");
 }
 
 TEST(MacText, WellFormed)
