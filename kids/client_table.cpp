@@ -196,6 +196,26 @@ int load_conf_file(const char *path)
     return slot;
 }
 
+namespace {
+
+// The client a conf file is named after, or -1. A file caught while it is
+// being rewritten in place may not load, yet its client is still there.
+int client_of_file(const char *path)
+{
+    const char *name = strrchr(path, '/');
+    name = name ? name + 1 : path;
+    char mac[MAC_SIZE];
+    size_t len = strlen(name);
+    constexpr size_t kSuffix = sizeof ".conf" - 1;
+    if (len <= kSuffix || len - kSuffix >= sizeof mac)
+        return -1;
+    memcpy(mac, name, len - kSuffix);
+    mac[len - kSuffix] = '\0';
+    return mac_well_formed(mac) ? find_client(mac) : -1;
+}
+
+}  // namespace
+
 void scan_conf_files()
 {
     char pattern[LINE_SIZE];
@@ -207,6 +227,8 @@ void scan_conf_files()
             if (strstr(g.gl_pathv[i], ZERO_MAC))
                 continue;
             int slot = load_conf_file(g.gl_pathv[i]);
+            if (slot < 0)
+                slot = client_of_file(g.gl_pathv[i]);
             if (slot >= 0)
                 seen[slot] = true;
         }
