@@ -1,6 +1,4 @@
-#include <csignal>
 #include <cstring>
-#include <sys/resource.h>
 
 #include "kids_fixture.h"
 
@@ -288,28 +286,6 @@ TEST_F(ClientTable, WritersSkipMacsThatAreNotWellFormed)
     EXPECT_EQ(slurp(dir_ + "/../escape.conf"), "");
     EXPECT_EQ(system(("test \"$(ls -A '" + dir_ + "')\" = ''").c_str()), 0);
 }
-
-// Files may grow to `bytes` only while it lives, as on a full /tmp: a write
-// past that fails (SIGXFSZ ignored).
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t bytes)
-    {
-        old_handler_ = signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old_);
-        struct rlimit lim = {bytes, old_.rlim_max};
-        setrlimit(RLIMIT_FSIZE, &lim);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &old_);
-        signal(SIGXFSZ, old_handler_);
-    }
-
-private:
-    struct rlimit old_;
-    sighandler_t old_handler_;
-};
 
 TEST_F(ClientTable, WriteThatDoesNotFitLeavesThePreviousFileWhole)
 {
