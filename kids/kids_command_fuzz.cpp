@@ -9,19 +9,14 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "fuzz_check.h"
 #include "daemon.h"
 #include "kids.h"
 #include "kids_fuzz_dir.h"
 
 namespace {
 
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "kids_command_fuzz: %s\n", what);
-        abort();
-    }
-}
+void check(bool ok, const char *what) { fuzz_check(ok, "kids_command_fuzz", what); }
 
 constexpr const char *kMacs[] = {"aa:bb:cc:dd:ee:01", "aa:bb:cc:dd:ee:02", "AA:BB:CC:DD:EE:03"};
 constexpr int kClients = 3;

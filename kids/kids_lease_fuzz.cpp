@@ -8,18 +8,13 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_check.h"
 #include "kids_fuzz_dir.h"
 #include "status.h"
 
 namespace {
 
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "kids_lease_fuzz: %s\n", what);
-        abort();
-    }
-}
+void check(bool ok, const char *what) { fuzz_check(ok, "kids_lease_fuzz", what); }
 
 }  // namespace
 
@@ -27,12 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string path = kids_fuzz_file("dhcp.leases", data, size);
     const std::string text(reinterpret_cast<const char *>(data), size);
-    std::string first = text.substr(0, text.find_first_of(" \t\r\n", 0));
-    first = first.substr(0, strnlen(first.c_str(), first.size()));
-    if (first.empty())
-        first = "x";
+    // The first word (up to a NUL too), at most 63 bytes; "x" when empty.
+    char first[64] = "x";
+    size_t n = strcspn(text.c_str(), " \t\r\n");
+    if (n > 0) {
+        n = n < sizeof first ? n : sizeof first - 1;
+        memcpy(first, text.c_str(), n);
+        first[n] = '\0';
+    }
 
-    for (const char *mac : {"aa:bb:cc:dd:ee:01", first.c_str()}) {
+    for (const char *mac : {"aa:bb:cc:dd:ee:01", static_cast<const char *>(first)}) {
         for (size_t room : {size_t{1}, size_t{8}, size_t{16}, size_t{22}}) {
             char ip[22];
             memset(ip, '#', sizeof ip);

@@ -7,18 +7,13 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_check.h"
 #include "kids.h"
 #include "kids_fuzz_dir.h"
 
 namespace {
 
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "kids_settings_fuzz: %s\n", what);
-        abort();
-    }
-}
+void check(bool ok, const char *what) { fuzz_check(ok, "kids_settings_fuzz", what); }
 
 // The input holds key followed by a decimal number (strtol's form).
 bool has_number_after(const std::string &text, const char *key)

@@ -8,18 +8,13 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_check.h"
 #include "devdb.h"
 #include "kids_fuzz_dir.h"
 
 namespace {
 
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "kids_devdb_fuzz: %s\n", what);
-        abort();
-    }
-}
+void check(bool ok, const char *what) { fuzz_check(ok, "kids_devdb_fuzz", what); }
 
 }  // namespace
 

@@ -10,17 +10,12 @@
 #include <cstring>
 #include <initializer_list>
 
+#include "fuzz_check.h"
 #include "userlist.h"
 
 namespace {
 
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "kids_userlist_fuzz: %s\n", what);
-        abort();
-    }
-}
+void check(bool ok, const char *what) { fuzz_check(ok, "kids_userlist_fuzz", what); }
 
 }  // namespace
 

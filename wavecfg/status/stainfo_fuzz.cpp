@@ -8,17 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_check.h"
 #include "status/stainfo.h"
 
 namespace {
 
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "stainfo_fuzz: %s\n", what);
-        abort();
-    }
-}
+void check(bool ok, const char *what) { fuzz_check(ok, "stainfo_fuzz", what); }
 
 template <size_t N>
 bool terminated(const char (&field)[N])

@@ -8,17 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "fuzz_check.h"
 #include "wps/wsc_record.h"
 
 namespace {
 
-void check(bool ok, const char *what)
-{
-    if (!ok) {
-        fprintf(stderr, "wsc_record_fuzz: %s\n", what);
-        abort();
-    }
-}
+void check(bool ok, const char *what) { fuzz_check(ok, "wsc_record_fuzz", what); }
 
 }  // namespace
 
