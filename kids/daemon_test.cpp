@@ -117,4 +117,62 @@ TEST_F(CommandFile, DelClientFreesTheSlotAndRemovesItsConfFile)
     EXPECT_NE(find_client(A), -1);
 }
 
+// The scan in a simulated router whose DPI engine knows no users and whose
+// database is empty (so nothing goes to the console).
+class Scan : public SimRoot {
+protected:
+    void SetUp() override
+    {
+        SimRoot::SetUp();
+        (void)!system(("mkdir -p '" + root_ + "/sim/dpi'").c_str());
+        spew(root_ + "/sim/dpi/users", "");
+        spew(dir_ + "/bwdpi.devdb.db", "");
+        setenv("SHN_HOME_DIR", dir_.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        unsetenv("SHN_HOME_DIR");
+        SimRoot::TearDown();
+    }
+    void stations(const char *ifc, const std::string &lines)
+    {
+        spew(root_ + "/sim/wifi/" + ifc + "/stations", lines);
+    }
+};
+
+TEST_F(Scan, NewStationGetsDefaultFileAndSlotKnownOneIsConnected)
+{
+    spew(conf(A), std::string("MAC=") + A + "\n");
+    int a = load_conf_file(conf(A).c_str());
+    stations("ra0", std::string(A) + " -50 10\n00:00:00:00:00:00 -50 10\n");
+    stations("rai0", std::string(B) + " -60 10\n");
+    int connected[MAX_CLIENTS];
+    scan_stations(connected);
+    EXPECT_EQ(connected[a], 1);
+    EXPECT_STREQ(client_table[a].type, "Unknown");
+    int b = find_client(B);
+    ASSERT_NE(b, -1);
+    EXPECT_EQ(connected[b], 0);  // from the next pass on
+    EXPECT_EQ(client_table[b].id, -1);
+    EXPECT_EQ(slurp(conf(B)).substr(0, 28), std::string("MAC=") + B + "\nID=-1\n");
+    EXPECT_FALSE(std::filesystem::exists(conf("00:00:00:00:00:00")));
+}
+
+TEST_F(Scan, FullTableLeavesTheNewStationsFileAlone)
+{
+    for (int i = 0; i < MAX_CLIENTS; ++i) {
+        client_table[i].free = 0;
+        snprintf(client_table[i].mac, MAC_SIZE, "02:00:00:00:00:%02x", i);
+    }
+    // Written by the web interface, waiting for a slot.
+    const std::string waiting = std::string("MAC=") + B + "\nID=4\nMachineName=Ann\n";
+    spew(conf(B), waiting);
+    stations("ra0", std::string(B) + " -50 10\n02:00:00:00:00:07 -50 10\n");
+    int connected[MAX_CLIENTS];
+    scan_stations(connected);
+    EXPECT_EQ(slurp(conf(B)), waiting);
+    EXPECT_EQ(find_client(B), -1);
+    EXPECT_EQ(connected[7], 1);
+}
+
 }  // namespace

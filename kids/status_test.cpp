@@ -4,11 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "kids_fixture.h"
 
 namespace {
 
@@ -56,27 +55,12 @@ TEST(JsonEscape, BoundCutsOnlyBetweenWholeCharacters)
     EXPECT_EQ(escaped("\x01", 7), "\\u0001");
 }
 
-class KidsFiles : public ::testing::Test {
+// Paths, reads and writes within the scratch folder.
+class KidsFiles : public KidsDir {
 protected:
-    void SetUp() override
-    {
-        char tmpl[] = "/tmp/kidsstatus.XXXXXX";
-        dir_ = mkdtemp(tmpl);
-    }
-    void TearDown() override { std::filesystem::remove_all(dir_); }
     std::string path(const std::string &name) const { return dir_ + "/" + name; }
-    void write(const std::string &name, const std::string &text) const
-    {
-        std::ofstream(path(name)) << text;
-    }
-    std::string read(const std::string &name) const
-    {
-        std::ifstream f(path(name));
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    std::string dir_;
+    void write(const std::string &name, const std::string &text) const { spew(path(name), text); }
+    std::string read(const std::string &name) const { return slurp(path(name)); }
 };
 
 TEST_F(KidsFiles, LeaseLookup)

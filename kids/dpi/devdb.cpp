@@ -1,5 +1,6 @@
 #include "devdb.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,46 @@ DeviceRecord *new_record(const uint32_t ids[DEV_IDS], char texts[DEV_TEXTS][DEV_
         text += len[i] + 1;
     }
     return rec;
+}
+
+// One database line, read as the format
+//   %u,%u,%u,%u,%u,%u,"%99[^"]","%99[^"]","%99[^"]","%99[^"]","%99[^"]","%99[^"]"
+// would read it, without the cost of a scanf per line (the whole file is
+// read in every pass). false when the six numbers are not all there; the
+// texts are filled as far as the line matches the format (a text over 99
+// characters is cut and ends the match) and left empty after that.
+bool parse_line(const char *p, uint32_t ids[DEV_IDS], char texts[DEV_TEXTS][DEV_TEXT_MAX + 1])
+{
+    for (int i = 0; i < DEV_TEXTS; ++i)
+        texts[i][0] = '\0';
+    for (int i = 0; i < DEV_IDS; ++i) {
+        while (isspace(static_cast<unsigned char>(*p)))
+            ++p;
+        const char *digits = *p == '+' || *p == '-' ? p + 1 : p;
+        if (!isdigit(static_cast<unsigned char>(*digits)))
+            return false;
+        char *end;
+        ids[i] = static_cast<uint32_t>(strtoul(p, &end, 10));
+        p = end;
+        if (i < DEV_IDS - 1 && *p++ != ',')
+            return false;
+    }
+    for (int i = 0; i < DEV_TEXTS; ++i) {
+        if (*p++ != ',' || *p++ != '"')
+            return true;
+        size_t len = strcspn(p, "\"");
+        if (len == 0)
+            return true;
+        bool cut = len > DEV_TEXT_MAX;
+        if (cut)
+            len = DEV_TEXT_MAX;
+        memcpy(texts[i], p, len);
+        texts[i][len] = '\0';
+        p += len;
+        if (cut || *p++ != '"')
+            return true;
+    }
+    return true;
 }
 
 void append(DeviceRecord *head, DeviceRecord *rec)
@@ -100,13 +141,8 @@ int init_dev_os(DeviceRecord *head)
         if (line[0] == '#' || len > DEV_LINE_MAX)
             continue;
         uint32_t ids[DEV_IDS];
-        char texts[DEV_TEXTS][DEV_TEXT_MAX + 1] = {};
-        int got = sscanf(line,
-                         "%u,%u,%u,%u,%u,%u,\"%99[^\"]\",\"%99[^\"]\",\"%99[^\"]\","
-                         "\"%99[^\"]\",\"%99[^\"]\",\"%99[^\"]\"",
-                         &ids[0], &ids[1], &ids[2], &ids[3], &ids[4], &ids[5], texts[0], texts[1],
-                         texts[2], texts[3], texts[4], texts[5]);
-        if (got < DEV_IDS)
+        char texts[DEV_TEXTS][DEV_TEXT_MAX + 1];
+        if (!parse_line(line, ids, texts))
             continue;
         DeviceRecord *rec = new_record(ids, texts);
         if (rec)

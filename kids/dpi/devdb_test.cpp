@@ -109,6 +109,42 @@ TEST_F(DeviceDb, ReadsFileOrderAndSurvivesMalformedLines)
     EXPECT_EQ(head_.prev, &head_);
 }
 
+TEST_F(DeviceDb, LinesReadAsTheirFormatReadsThem)
+{
+    struct Case {
+        const char *line;
+        const char *read;  // "ids|texts" of the record, nullptr: no record
+    } cases[] = {
+        {"1,2,3,4,5,6,\"a\",\"b\",\"c\",\"d\",\"e\",\"f\"", "1 2 3 4 5 6|a,b,c,d,e,f"},
+        {" 1, 2,+3,4,5,6,\"a\",\"b\"", "1 2 3 4 5 6|a,b,,,,"},  // blanks and sign, two texts
+        {"1,2,3,4,5,6", "1 2 3 4 5 6|,,,,,"},
+        {"1,2,3,4,5,6,\"a\" ,\"b\"", "1 2 3 4 5 6|a,,,,,"},  // no match after the blank
+        {"1,2,3,4,5,6,\"a\",\"b", "1 2 3 4 5 6|a,b,,,,"},    // last text unterminated
+        {"1,2,3,4,5,-1", "1 2 3 4 5 4294967295|,,,,,"},
+        {"1,2,3,4,5,x", nullptr},
+        {"1,2,3,4,5,", nullptr},
+        {"1;2;3;4;5;6", nullptr},
+        {"", nullptr},
+    };
+    for (const Case &c : cases) {
+        write_db(std::string(c.line) + "\n");
+        free_dev_os(&head_);
+        ASSERT_EQ(init_dev_os(&head_), 0);
+        auto recs = records();
+        if (!c.read) {
+            EXPECT_TRUE(recs.empty()) << c.line;
+            continue;
+        }
+        ASSERT_EQ(recs.size(), 1u) << c.line;
+        std::string got;
+        for (int i = 0; i < DEV_IDS; ++i)
+            got += (i ? " " : "") + std::to_string(recs[0]->ids[i]);
+        for (int i = 0; i < DEV_TEXTS; ++i)
+            got += (i ? "," : "|") + std::string(recs[0]->texts[i]);
+        EXPECT_EQ(got, c.read) << c.line;
+    }
+}
+
 TEST_F(DeviceDb, CommentsOnlyGiveAnEmptyList)
 {
     write_db("# one\n#two\n");

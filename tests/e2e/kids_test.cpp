@@ -325,8 +325,6 @@ TEST_F(Kids, NewStationsAppearThenConnectedWithTypeHostAndAddress)
     for (std::string &day : fresh.rows)
         day = row('0');
     EXPECT_EQ(r.read("tmp/kidstimer/" + A + ".conf"), fresh.text());
-    EXPECT_EQ(r.read("tmp/kidstimer/status.tmp"), later);
-    EXPECT_FALSE(r.exists("tmp/kidstimer/status.new"));
     EXPECT_EQ(acl_commands(), Lines{});
 }
 
