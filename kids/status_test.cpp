@@ -1,7 +1,5 @@
 #include "status.h"
 
-#include "kids_fixture.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
