@@ -196,6 +196,26 @@ int load_conf_file(const char *path)
     return slot;
 }
 
+namespace {
+
+// The client a conf file is named after, or -1. A file caught while it is
+// being rewritten in place may not load, yet its client is still there.
+int client_of_file(const char *path)
+{
+    const char *name = strrchr(path, '/');
+    name = name ? name + 1 : path;
+    char mac[MAC_SIZE];
+    size_t len = strlen(name);
+    constexpr size_t kSuffix = sizeof ".conf" - 1;
+    if (len <= kSuffix || len - kSuffix >= sizeof mac)
+        return -1;
+    memcpy(mac, name, len - kSuffix);
+    mac[len - kSuffix] = '\0';
+    return mac_well_formed(mac) ? find_client(mac) : -1;
+}
+
+}  // namespace
+
 void scan_conf_files()
 {
     char pattern[LINE_SIZE];
@@ -207,6 +227,8 @@ void scan_conf_files()
             if (strstr(g.gl_pathv[i], ZERO_MAC))
                 continue;
             int slot = load_conf_file(g.gl_pathv[i]);
+            if (slot < 0)
+                slot = client_of_file(g.gl_pathv[i]);
             if (slot >= 0)
                 seen[slot] = true;
         }
@@ -221,27 +243,50 @@ void scan_conf_files()
     }
 }
 
+namespace {
+
+// Writes a conf file whole or not at all: the text goes to PATH.new (which
+// the scan's "*.conf" does not match) and replaces PATH only once all of it
+// is written, so that a full file system or a reader in between never sees
+// a part of one.
+template <typename Fn>
+void write_whole(const char *path, Fn write_text)
+{
+    char next[LINE_SIZE + 8];
+    int n = snprintf(next, sizeof next, "%s.new", path);
+    if (n < 0 || static_cast<size_t>(n) >= sizeof next)
+        return;
+    FILE *f = fopen(next, "w");
+    if (!f)
+        return;
+    write_text(f);
+    bool whole = !ferror(f);
+    whole = fclose(f) == 0 && whole;
+    if (!whole || rename(next, path) != 0)
+        remove(next);
+}
+
+}  // namespace
+
 void write_conf_file(const ClientRecord &rec)
 {
     char path[LINE_SIZE];
     if (!conf_path(path, sizeof path, rec.mac))
         return;
-    FILE *f = fopen(path, "w");
-    if (!f)
-        return;
-    fprintf(f, "MAC=%s\n", rec.mac);
-    fprintf(f, "ID=%d\n", rec.id);
-    fprintf(f, "MachineName=%s\n", rec.name);
-    fprintf(f, "TimerOn=%d\n", rec.timer_on);
-    fprintf(f, "ScheduleOn=%d\n", rec.schedule_on);
-    fprintf(f, "SetTime=%d:%02d\n", rec.limit_minutes / 60, rec.limit_minutes % 60);
-    for (int d = 0; d < WEEKDAYS; d++) {
-        char row[ROW_TEXT_SIZE];
-        format_schedule_row(row, sizeof row, rec.schedule[d]);
-        fprintf(f, "Schedule%d=%s\n", d, row);
-    }
-    fprintf(f, "Valid=%d\n", rec.valid);
-    fclose(f);
+    write_whole(path, [&rec](FILE *f) {
+        fprintf(f, "MAC=%s\n", rec.mac);
+        fprintf(f, "ID=%d\n", rec.id);
+        fprintf(f, "MachineName=%s\n", rec.name);
+        fprintf(f, "TimerOn=%d\n", rec.timer_on);
+        fprintf(f, "ScheduleOn=%d\n", rec.schedule_on);
+        fprintf(f, "SetTime=%d:%02d\n", rec.limit_minutes / 60, rec.limit_minutes % 60);
+        for (int d = 0; d < WEEKDAYS; d++) {
+            char row[ROW_TEXT_SIZE];
+            format_schedule_row(row, sizeof row, rec.schedule[d]);
+            fprintf(f, "Schedule%d=%s\n", d, row);
+        }
+        fprintf(f, "Valid=%d\n", rec.valid);
+    });
 }
 
 void write_default_conf_file(const char *mac)
@@ -249,15 +294,13 @@ void write_default_conf_file(const char *mac)
     char path[LINE_SIZE];
     if (!conf_path(path, sizeof path, mac))
         return;
-    FILE *f = fopen(path, "w");
-    if (!f)
-        return;
-    fprintf(f, "MAC=%s\n", mac);
-    fputs("ID=-1\nMachineName=\nTimerOn=0\nScheduleOn=0\nSetTime=00:00\n", f);
-    for (int d = 0; d < WEEKDAYS; d++)
-        fprintf(f, "Schedule%d=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", d);
-    fputs("Valid=1\n", f);
-    fclose(f);
+    write_whole(path, [mac](FILE *f) {
+        fprintf(f, "MAC=%s\n", mac);
+        fputs("ID=-1\nMachineName=\nTimerOn=0\nScheduleOn=0\nSetTime=00:00\n", f);
+        for (int d = 0; d < WEEKDAYS; d++)
+            fprintf(f, "Schedule%d=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", d);
+        fputs("Valid=1\n", f);
+    });
 }
 
 namespace {

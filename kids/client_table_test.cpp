@@ -287,6 +287,33 @@ TEST_F(ClientTable, WritersSkipMacsThatAreNotWellFormed)
     EXPECT_EQ(system(("test \"$(ls -A '" + dir_ + "')\" = ''").c_str()), 0);
 }
 
+TEST_F(ClientTable, WriteThatDoesNotFitLeavesThePreviousFileWhole)
+{
+    constexpr char kNew[] = "aa:bb:cc:dd:ee:02";
+    ClientRecord rec{};
+    strcpy(rec.mac, kMac);
+    strcpy(rec.name, "Before");
+    rec.valid = 1;
+    write_conf_file(rec);
+    const std::string before = slurp(conf(kMac));
+    ASSERT_NE(before.find("Valid=1\n"), std::string::npos);
+
+    strcpy(rec.name, "After");
+    {
+        FileSizeLimit full(64);
+        write_conf_file(rec);
+        write_default_conf_file(kMac);
+        write_default_conf_file(kNew);
+    }
+    EXPECT_EQ(slurp(conf(kMac)), before);
+    // Neither a part of the new client's file nor a leftover copy.
+    EXPECT_EQ(system(("test \"$(ls -A '" + dir_ + "')\" = '" + kMac + ".conf'").c_str()), 0);
+
+    write_conf_file(rec);
+    ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0);
+    EXPECT_STREQ(client_table[0].name, "After");
+}
+
 TEST(MacText, WellFormed)
 {
     struct Case {

@@ -189,10 +189,11 @@ int run_daemon(int argc, char **argv)
             continue;
         }
         if (reload_requested) {
+            // Cleared first: a signal during the reload asks for another.
+            reload_requested = 0;
             read_global_settings();
             scan_conf_files();
             process_command_file();
-            reload_requested = 0;
         }
         // The next pass compares its weekday with the one this pass went by:
         // a midnight that passes while this pass runs is still a change of

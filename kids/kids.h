@@ -73,10 +73,12 @@ int find_client(const char *mac);
 int load_conf_file(const char *path);
 // Loads every KIDS_DIR/*.conf (sorted, all-zero MAC skipped); slots whose
 // file is gone become removed: valid = 0, used_seconds = online_since = 0.
+// A client whose file is there but does not load (caught while rewritten)
+// stays as it was.
 void scan_conf_files();
 // KIDS_DIR/MAC.conf of the record, or of a new station with default values.
-// Nothing is written for a MAC that is not well-formed or a file that cannot
-// be created.
+// Nothing is written for a MAC that is not well-formed; a file that cannot
+// be written whole (full file system) leaves the previous one as it was.
 void write_conf_file(const ClientRecord &rec);
 void write_default_conf_file(const char *mac);
 // Global flags from KIDS_DIR/global_settings; a missing file or a value

@@ -4,34 +4,15 @@
 // stands as the global settings file, and the record it gave is written
 // back and loaded once more.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "kids.h"
-
-namespace {
-
-// A conf folder of the process's own, made on first use, removed at exit.
-const char *fuzz_dir()
-{
-    static char dir[] = "/tmp/kids_fuzz.XXXXXX";
-    static bool made = false;
-    if (!made) {
-        if (!mkdtemp(dir))
-            abort();
-        atexit([] { (void)!system((std::string("rm -rf '") + dir + "'").c_str()); });
-        made = true;
-    }
-    return dir;
-}
-
-}  // namespace
+#include "kids_fuzz_dir.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    kids_dir = fuzz_dir();
+    kids_dir = kids_fuzz_dir();
     const std::string conf = std::string(kids_dir) + "/aa:bb:cc:dd:ee:01.conf";
     const std::string input(reinterpret_cast<const char *>(data), size);
     std::ofstream(conf, std::ios::binary | std::ios::trunc) << input;

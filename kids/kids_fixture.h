@@ -3,6 +3,7 @@
 // six Wi-Fi interfaces the iwpriv stand-in of the build edits.
 #pragma once
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include "kids.h"
 
@@ -25,6 +27,28 @@ inline void spew(const std::string &path, const std::string &data)
 {
     std::ofstream(path, std::ios::binary) << data;
 }
+
+// Files may grow to `bytes` only while it lives, as on a full /tmp: a write
+// past that fails (SIGXFSZ ignored).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes)
+    {
+        old_handler_ = signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_);
+        struct rlimit lim = {bytes, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &lim);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, old_handler_);
+    }
+
+private:
+    struct rlimit old_;
+    sighandler_t old_handler_;
+};
 
 class KidsDir : public ::testing::Test {
 protected:

@@ -136,4 +136,19 @@ TEST_F(KidsFiles, UnwritableNewCopyLeavesStatusAsItWas)
     EXPECT_EQ(read("status.tmp"), "{}\n");
 }
 
+TEST_F(KidsFiles, FullFileSystemLeavesStatusAsItWas)
+{
+    write("status", "old\n");
+    const std::string line(300, 'x');
+    StatusFile sf;
+    {
+        FileSizeLimit full(256);
+        ASSERT_TRUE(status_open(sf, dir_.c_str()));
+        status_put(sf, line.c_str());
+        EXPECT_FALSE(status_publish(sf));
+    }
+    EXPECT_EQ(read("status"), "old\n");
+    EXPECT_FALSE(std::filesystem::exists(path("status.new")));
+}
+
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <mutex>
 #include <regex>
 #include <thread>
@@ -174,6 +175,8 @@ protected:
         std::string script = "kids " + args +
                              "; until [ -e /tmp/stop ]; do"
                              " if [ -e /tmp/sig ]; then killall -$(cat /tmp/sig) kids; rm -f /tmp/sig; fi;"
+                             " if [ -e /tmp/storm ]; then for i in $(seq $(cat /tmp/storm)); do"
+                             " killall -USR1 kids; done; rm -f /tmp/storm; fi;"
                              " sleep " + tick + "; done";
         daemon_ = std::thread([this, script, all] { result_ = r.run({"sh", "-c", script}, "", all); });
         running_ = true;
@@ -215,6 +218,9 @@ protected:
         wait_passes(2);
     }
     void usr1() { signal("USR1"); }
+    // n SIGUSR1 in a row, as fast as killall goes; true while they are sent.
+    void storm(int n) const { r.write("tmp/storm", std::to_string(n)); }
+    bool storming() const { return r.exists("tmp/storm"); }
     std::string status() const { return r.read("tmp/kidstimer/status"); }
     // The access-list commands the daemon gave, in order.
     Lines acl_commands() const
@@ -577,5 +583,67 @@ INSTANTIATE_TEST_SUITE_P(EveningBefore, KidsMidnight,
                          ::testing::Values("@2026-06-09 23:56:30",    // a plain Wednesday
                                            "@2026-03-28 23:56:30",    // clocks go forward
                                            "@2026-10-24 23:56:30"));  // clocks go back
+
+// The web interface rewrites conf files and the global settings file in
+// place, as slowly as it likes, while passes run and storms of SIGUSR1
+// reach the daemon: no client is ever reported removed or loses its day's
+// count, and the last writes are in effect after the last signal.
+TEST_F(Kids, RewritesInPlaceDuringSignalStormsLoseNoClient)
+{
+    const std::string macs[] = {A, B, C};
+    // A name or limit that changes starts the day afresh: the rounds keep
+    // them, only the last write changes the name.
+    auto conf_of = [](const std::string &mac, const std::string &name) {
+        return Conf{.mac = mac, .name = name, .timer = 1, .schedule = 1, .set_time = "9:00"};
+    };
+    for (const std::string &m : macs)
+        conf(conf_of(m, "n"));
+    stations("ra0", {A, B});
+    stations("rai0", {C});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+    wait_passes(2);
+
+    std::atomic<bool> done{false};
+    std::string bad;
+    std::thread reader([&] {
+        while (!done) {
+            std::string text = status();
+            bool ok = lines_of(text).size() == 3 && text.find("\"removed\":true") == std::string::npos &&
+                      text.find("\"remaining\":\"9:00:00\"") == std::string::npos;
+            if (!ok && bad.empty())
+                bad = text;
+        }
+    });
+    // Each file is written in two parts: a scan in between reads its first
+    // lines only, or none at all.
+    auto write_slowly = [&](const std::string &rel, const std::string &text) {
+        std::ofstream f(r.path(rel), std::ios::trunc);
+        f << text.substr(0, text.size() / 2) << std::flush;
+        f << text.substr(text.size() / 2);
+    };
+    constexpr int kRounds = 30;
+    for (int round = 0; round < kRounds; ++round) {
+        storm(20);
+        do {
+            for (const std::string &m : macs)
+                write_slowly("tmp/kidstimer/" + m + ".conf", conf_of(m, "n").text());
+            write_slowly("tmp/kidstimer/global_settings", "TimerOn=1\nScheduleOn=1\n");
+        } while (storming());
+    }
+    done = true;
+    reader.join();
+    for (const std::string &m : macs)
+        write_slowly("tmp/kidstimer/" + m + ".conf", conf_of(m, "last").text());
+    usr1();
+    stop();
+
+    EXPECT_EQ(bad, "");
+    for (const std::string &m : macs)
+        EXPECT_TRUE(std::regex_search(status_of(m), std::regex(
+            "\"name\":\"last\".*\"timerEnabled\":true,\"scheduleEnabled\":true,\"limit\":\"9:00\""
+            ".*\"removed\":false")))
+            << status_of(m);
+}
 
 }  // namespace

@@ -15,27 +15,9 @@
 #include "shell_uci.h"
 #include "util.h"
 #include "wps/wlan_wps.h"
+#include "wps/wsc_record.h"
 
 namespace {
-
-// The WSC profile record getWscProfile() fills, in the platform's byte order.
-constexpr size_t WSC_PROFILE_SIZE = 936;
-constexpr size_t PROFILE_COUNT_AT = 0;
-constexpr size_t PROFILE_INDEX_AT = 4;
-constexpr size_t CREDENTIALS_AT = 8;
-constexpr uint32_t CREDENTIAL_SLOTS = 8;
-constexpr size_t CREDENTIAL_SIZE = 116;
-static_assert(CREDENTIALS_AT + CREDENTIAL_SLOTS * CREDENTIAL_SIZE == WSC_PROFILE_SIZE);
-
-// Fields of one credential.
-constexpr size_t SSID_AT = 4;
-constexpr size_t SSID_SIZE = 32;
-constexpr size_t AUTH_TYPE_AT = 36;
-constexpr size_t ENCR_TYPE_AT = 38;
-constexpr size_t KEY_AT = 40;
-constexpr size_t KEY_SIZE = 64;
-constexpr size_t KEY_LENGTH_AT = 104;
-constexpr size_t KEY_INDEX_AT = 112;
 
 // Authentication types of Wi-Fi Simple Configuration.
 struct AuthType {
@@ -64,14 +46,12 @@ struct EncrType {
     KeyUse key;
 };
 constexpr EncrType kEncrTypes[] = {
-    {0x0004, "TKIP", "tkip", KeyUse::wpa},
-    {0x0008, "AES", "aes", KeyUse::wpa},
-    {0x000C, "TKIPAES", "both", KeyUse::wpa},
+    {WSC_ENCR_TKIP, "TKIP", "tkip", KeyUse::wpa},
+    {WSC_ENCR_AES, "AES", "aes", KeyUse::wpa},
+    {WSC_ENCR_TKIPAES, "TKIPAES", "both", KeyUse::wpa},
     {0x0002, "WEP", "", KeyUse::wep},
 };
 constexpr EncrType kEncrOther = {0, "NONE", "", KeyUse::none};
-
-constexpr uint16_t ENCR_TKIP = 0x0004;
 
 const AuthType &auth_type(uint16_t value)
 {
@@ -89,57 +69,12 @@ const EncrType &encr_type(uint16_t value)
     return kEncrOther;
 }
 
-template <typename T>
-T field(const unsigned char *at)
-{
-    T v;
-    memcpy(&v, at, sizeof v);
-    return v;
-}
-
-// Text of a fixed field: up to its first NUL, at most `max` bytes.
-void field_text(char *out, const unsigned char *at, size_t max)
-{
-    size_t n = 0;
-    while (n < max && at[n] != '\0')
-        ++n;
-    memcpy(out, at, n);
-    out[n] = '\0';
-}
-
-// The credential the client applied, as the import uses it.
-struct Credential {
-    char ssid[SSID_SIZE + 1];
-    uint16_t auth;
-    uint16_t encr;
-    char key[KEY_SIZE + 1];  // WPA: key-length bytes; WEP: up to the NUL
-    uint16_t key_length;
-    uint8_t key_index;
-};
-
-Credential credential_at(const unsigned char *c)
-{
-    Credential cred{};
-    field_text(cred.ssid, c + SSID_AT, SSID_SIZE);
-    cred.auth = field<uint16_t>(c + AUTH_TYPE_AT);
-    cred.encr = field<uint16_t>(c + ENCR_TYPE_AT);
-    cred.key_length = field<uint16_t>(c + KEY_LENGTH_AT);
-    cred.key_index = c[KEY_INDEX_AT];
-    size_t len = encr_type(cred.encr).key == KeyUse::wpa
-                     ? (cred.key_length < KEY_SIZE ? cred.key_length : KEY_SIZE)
-                     : KEY_SIZE;
-    // Either way a NUL inside the key ends the text: nothing behind it can
-    // reach a setting or UCI.
-    field_text(cred.key, c + KEY_AT, len);
-    return cred;
-}
-
 // "%s:%s\t" console items of the trace line.
 void trace(const char *name, const char *value) { console_printf("%s:%s\t", name, value); }
 
 // The client settings of radio `radio`'s block; returns the client key (the
 // WPA key, else empty) and builds the client encryption name.
-const char *write_client_block(int radio, const Credential &cred, char *encryption, size_t size)
+const char *write_client_block(int radio, const WscCredential &cred, char *encryption, size_t size)
 {
     nvram_init(radio);
     // A ';' in the SSID would spill into the next field of the list.
@@ -194,7 +129,7 @@ const char *write_client_block(int radio, const Credential &cred, char *encrypti
     }
 
     // A WPA-PSK/TKIP upstream is joined in mixed mode; UCI keeps psk+tkip.
-    if (cred.auth == AUTH_WPAPSK && cred.encr == ENCR_TKIP) {
+    if (cred.auth == AUTH_WPAPSK && cred.encr == WSC_ENCR_TKIP) {
         trace("AuthMode", "WPAPSKWPA2PSK");
         trace("EncrypType", "TKIPAES");
         set_nth_value_flash(radio, 0, "ApCliAuthMode", "WPAPSKWPA2PSK");
@@ -265,16 +200,13 @@ int apcli_get_wps_status(int, char **argv)
         return 0;
     }
     getWscProfile(own_if.text, record);
-    int32_t count = field<int32_t>(record + PROFILE_COUNT_AT);
-    uint32_t index = field<uint32_t>(record + PROFILE_INDEX_AT);
-    // The applied index names one of the eight slots; anything else points
-    // outside the record and is not used.
-    if (index >= CREDENTIAL_SLOTS) {
-        free(record);
-        return 0;
-    }
-    Credential cred = credential_at(record + CREDENTIALS_AT + CREDENTIAL_SIZE * index);
+    int32_t count;
+    uint32_t index;
+    WscCredential cred;
+    bool applied = wsc_applied_credential(record, count, index, cred);
     free(record);
+    if (!applied)
+        return 0;
 
     console_printf("\"profile_cnt\":\"%d\",", count);
     console_printf("\"profile_idx\":\"%d\",", static_cast<int>(index));
