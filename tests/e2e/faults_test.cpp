@@ -227,6 +227,26 @@ TEST(ProgramFaults, IwprivMissingLosesNoSetting)
     EXPECT_EQ(log_without, log_with);
 }
 
+// The station dump comes through dmesg; without it the report is the one of a
+// driver that wrote no dump: every station, with the table's own values.
+TEST(ProgramFaults, DmesgMissingReportsStationsWithoutTheDump)
+{
+    Router with_dump, without_dmesg, without_dump;
+    for (const Router *r : {&with_dump, &without_dmesg, &without_dump})
+        r->write("sim/wifi/ra0/stations", "3c:22:fb:10:20:31 -48 3725\n");
+    for (const Router *r : {&with_dump, &without_dmesg})
+        r->write("sim/wifi/ra0/stainfo",
+                 "0 ra0 1 0 3C:22:FB:10:20:31 2 HTMIX -48/-50 BW40 SGI STBC 1 7 0 144/300\n");
+    without_dmesg.write("sim/faults", "missing dmesg\n");
+    ::Run a = with_dump.run({"wavecfg", "stainfo", "2_4G"});
+    ::Run b = without_dmesg.run({"wavecfg", "stainfo", "2_4G"});
+    ::Run c = without_dump.run({"wavecfg", "stainfo", "2_4G"});
+    EXPECT_EQ(b.status, 0);
+    EXPECT_NE(b.out, a.out);
+    EXPECT_EQ(b.out, c.out);
+    EXPECT_NE(b.out.find("\"macaddr\":\"3C:22:FB:10:20:31\""), std::string::npos) << b.out;
+}
+
 // Measured before the settings lock: 3 of 10 such runs on empty blocks lost
 // the third SSID's list elements. Each run must now leave what one of the
 // two orders leaves.
