@@ -14,14 +14,7 @@
 namespace {
 
 // The 2.4 GHz radio reports as wifi1, the 5 GHz radio as wifi0.
-struct SurveyRadio {
-    const char *ifname_read;
-    const char *label;
-};
-constexpr SurveyRadio kSurveyRadios[2] = {
-    {"uci get qcawifi.wlan0.sta_ifname", "wifi1"},
-    {"uci get qcawifi.wlan1.sta_ifname", "wifi0"},
-};
+constexpr const char *kSurveyLabels[2] = {"wifi1", "wifi0"};
 
 struct LabelMode {
     const char *label_prefix;
@@ -155,10 +148,8 @@ int apclient_scan(int, char **argv)
     int radio = check_nvram_id(argv[1]);
     if (radio != 0 && radio != 1)
         return 0;
-    const SurveyRadio &r = kSurveyRadios[radio];
-
     char ifname[IFNAME_MAX + 1] = "";
-    const char *name = get_config_value(r.ifname_read);
+    const char *name = uci_read("uci get qcawifi.wlan%d.sta_ifname", radio);
     if (ifname_ok(name))
         copy_text(ifname, name, sizeof ifname);
 
@@ -175,7 +166,7 @@ int apclient_scan(int, char **argv)
         survey_read(table, survey);
         pclose(table);
     }
-    survey_print(stdout, r.label, survey);
+    survey_print(stdout, kSurveyLabels[radio], survey);
     fflush(stdout);
     return 0;
 }
