@@ -105,7 +105,6 @@ int read_station_table(const char *ifname, unsigned char *table, const char *ope
 // child without standard streams; waits for it.
 void make_dump(const char *ifname)
 {
-    char cmd[128];
     system("dmesg -c > /dev/null");
     unlink(STAINFO_DUMP_FILE);
     fflush(stdout);
@@ -114,10 +113,8 @@ void make_dump(const char *ifname)
         close(STDIN_FILENO);
         close(STDOUT_FILENO);
         close(STDERR_FILENO);
-        snprintf(cmd, sizeof cmd, "iwpriv %s show stainfo", ifname);
-        system(cmd);
-        snprintf(cmd, sizeof cmd, "dmesg -c | sed 's/.*] //g' > %s", STAINFO_DUMP_FILE);
-        system(cmd);
+        do_system("iwpriv %s show stainfo", ifname);
+        do_system("dmesg -c | sed 's/.*] //g' > %s", STAINFO_DUMP_FILE);
         _exit(0);
     }
     if (pid > 0)
