@@ -3,12 +3,11 @@
 // They write what the factory sets once per device straight from their
 // arguments: no UCI but the radios' interface names.
 #include <cctype>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "cmdtable.h"
 #include "commands.h"
+#include "libutils.h"
 #include "nvram/nvram_env.h"
 #include "radio_ifname.h"
 #include "util.h"
@@ -100,26 +99,16 @@ int mp_country(int argc, char **argv)
     return 0;
 }
 
-struct RegionKey {
-    const char *band;
-    int radio;
-    const char *key;
-};
-constexpr RegionKey kRegionKeys[] = {
-    {"2.4G", 0, "CountryRegion"},
-    {"5G", 1, "CountryRegionABand"},
-};
+// The region key of each radio's block.
+constexpr const char *kRegionKeys[] = {"CountryRegion", "CountryRegionABand"};
 
 int mp_channel(int argc, char **argv)
 {
-    if (argc == 3) {
-        for (const RegionKey &k : kRegionKeys) {
-            if (strcmp(argv[1], k.band) != 0)
-                continue;
-            nvram_bufset(k.radio, k.key, argv[2]);
-            nvram_commit(k.radio);
-            return 0;
-        }
+    int radio = argc == 3 ? mp_radio(argv[1]) : -1;
+    if (radio >= 0) {
+        nvram_bufset(radio, kRegionKeys[radio], argv[2]);
+        nvram_commit(radio);
+        return 0;
     }
     console_write("./wavecfg  mp channel 2.4G 0\n");
     for (const char *line : kRegions24)
@@ -173,13 +162,9 @@ int mp_macaddress(int argc, char **argv)
     // No interface (option missing, or not a plain name): no EEPROM to write.
     if (!*ifname.text)
         return 0;
-    char cmd[64];
     static constexpr int kWords[] = {4, 6, 8};
-    for (int w = 0; w < 3; ++w) {
-        snprintf(cmd, sizeof cmd, "iwpriv %s e2p %d=%s%s", ifname.text, kWords[w], o[2 * w + 1],
-                 o[2 * w]);
-        system(cmd);
-    }
+    for (int w = 0; w < 3; ++w)
+        do_system("iwpriv %s e2p %d=%s%s", ifname.text, kWords[w], o[2 * w + 1], o[2 * w]);
     return 0;
 }
 
@@ -190,7 +175,7 @@ constexpr CommandEntry kMpCommands[] = {
     {nullptr, nullptr, nullptr},
 };
 
-// No help test and no hint: a missing sub-command or more than six tokens
+// No help token and no hint: a missing sub-command or more than six tokens
 // print the usage text alone.
 constexpr CommandFamily kMp{
     .rows = kMpCommands,
