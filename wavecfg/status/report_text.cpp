@@ -1,5 +1,7 @@
 #include "status/report_text.h"
 
+#include <cstring>
+
 namespace {
 
 // Characters shown as entities, beside the control characters.
@@ -7,21 +9,13 @@ constexpr char kSsidEntities[] = " \"&'\\<>/";
 
 bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
-bool in(const char *set, char c)
-{
-    for (; *set; ++set)
-        if (*set == c)
-            return true;
-    return false;
-}
-
 }  // namespace
 
 void put_ssid(FILE *out, const char *ssid)
 {
     for (const char *p = ssid; *p; ++p) {
         unsigned char c = static_cast<unsigned char>(*p);
-        if (is_control(c) || in(kSsidEntities, *p))
+        if (is_control(c) || strchr(kSsidEntities, *p))
             fprintf(out, "&#%u;", c);
         else
             fputc(c, out);
