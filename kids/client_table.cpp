@@ -85,6 +85,11 @@ int32_t parse_limit(const char *text)
                                 static_cast<uint32_t>(minutes));
 }
 
+void format_limit(char *out, size_t size, int32_t minutes)
+{
+    snprintf(out, size, "%d:%02d", static_cast<int>(minutes / 60), static_cast<int>(minutes % 60));
+}
+
 void parse_schedule_row(int8_t row[HOURS], const char *text)
 {
     size_t len = strlen(text);
@@ -279,7 +284,9 @@ void write_conf_file(const ClientRecord &rec)
         fprintf(f, "MachineName=%s\n", rec.name);
         fprintf(f, "TimerOn=%d\n", rec.timer_on);
         fprintf(f, "ScheduleOn=%d\n", rec.schedule_on);
-        fprintf(f, "SetTime=%d:%02d\n", rec.limit_minutes / 60, rec.limit_minutes % 60);
+        char limit[LIMIT_TEXT_SIZE];
+        format_limit(limit, sizeof limit, rec.limit_minutes);
+        fprintf(f, "SetTime=%s\n", limit);
         for (int d = 0; d < WEEKDAYS; d++) {
             char row[ROW_TEXT_SIZE];
             format_schedule_row(row, sizeof row, rec.schedule[d]);

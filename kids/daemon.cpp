@@ -114,15 +114,16 @@ void format_status_line(char *line, size_t size, const ClientRecord &rec, int co
     json_escape(name, sizeof name, rec.name);
     json_escape(host, sizeof host, rec.host);
     json_escape(ip, sizeof ip, rec.ip[0] ? rec.ip : "不明");
+    char limit[LIMIT_TEXT_SIZE];
+    format_limit(limit, sizeof limit, rec.limit_minutes);
     unsigned long r = remaining;
     snprintf(line, size,
              "{\"id\":\"%d\",\"mac\":\"%s\",\"type\":\"%s\",\"name\":\"%s\",\"host\":\"%s\","
-             "\"timer\":{\"timerEnabled\":%s,\"scheduleEnabled\":%s,\"limit\":\"%d:%02d\"},"
+             "\"timer\":{\"timerEnabled\":%s,\"scheduleEnabled\":%s,\"limit\":\"%s\"},"
              "\"status\":{\"remaining\":\"%lu:%02lu:%02lu\",\"connected\":%s,\"ip\":\"%s\","
              "\"removed\":%s}}",
              static_cast<int>(rec.id), mac, type, name, host, yes_no(rec.timer_on != 0),
-             yes_no(rec.schedule_on != 0), static_cast<int>(rec.limit_minutes / 60),
-             static_cast<int>(rec.limit_minutes % 60), r / 3600, (r / 60) % 60, r % 60,
+             yes_no(rec.schedule_on != 0), limit, r / 3600, (r / 60) % 60, r % 60,
              yes_no(connected != 0), ip, yes_no(rec.valid == 0));
 }
 

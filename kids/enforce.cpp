@@ -80,14 +80,16 @@ uint32_t mono_seconds()
     return static_cast<uint32_t>(ts.tv_sec);
 }
 
-struct tm now_local()
+// Local broken-down time of now; all zero when the conversion fails.
+static struct tm local_time(time_t now)
 {
     struct tm tm{};
-    time_t now = time(nullptr);
     if (!localtime_r(&now, &tm))
         memset(&tm, 0, sizeof tm);
     return tm;
 }
+
+struct tm now_local() { return local_time(time(nullptr)); }
 
 // Seconds that have passed since local midnight. On the days the clocks
 // change these differ from what the clock face shows (an hour more after
@@ -107,10 +109,8 @@ static uint32_t seconds_since_midnight(time_t now, const struct tm &tm)
 
 PassClock pass_clock(uint32_t now_mono)
 {
-    struct tm tm{};
     time_t now = time(nullptr);
-    if (!localtime_r(&now, &tm))
-        memset(&tm, 0, sizeof tm);
+    struct tm tm = local_time(now);
     return PassClock{
         .now_mono = now_mono,
         .weekday = tm.tm_wday,

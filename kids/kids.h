@@ -91,6 +91,9 @@ void trim_line_end(char *line);
 int32_t effective_switch(int32_t global_flag, int32_t own);
 // "H:M" as minutes, either part missing counting 0 (32-bit wrapping).
 int32_t parse_limit(const char *text);
+// Minutes as "H:MM" (hours unpadded), the form every store writes back.
+constexpr size_t LIMIT_TEXT_SIZE = 16;  // "-35791394:-08" fits
+void format_limit(char *out, size_t size, int32_t minutes);
 // 24 one-character values at every second position of text; hours past the
 // end of a short text are 0. Never reads beyond the text.
 void parse_schedule_row(int8_t row[HOURS], const char *text);

@@ -103,7 +103,7 @@ void save_client(const char *mac, const ClientRecord &rec)
     section_set(n, "TimerEnabled", value);
     snprintf(value, sizeof value, "%d", rec.schedule_on);
     section_set(n, "ScheduleEnabled", value);
-    snprintf(value, sizeof value, "%d:%02d", rec.limit_minutes / 60, rec.limit_minutes % 60);
+    format_limit(value, sizeof value, rec.limit_minutes);
     section_set(n, "TimerLimit", value);
     for (int d = 0; d < WEEKDAYS; d++) {
         format_schedule_row(value, sizeof value, rec.schedule[d]);
