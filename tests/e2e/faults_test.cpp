@@ -213,17 +213,15 @@ TEST(ProgramFaults, IwprivMissingLosesNoSetting)
     for (const Router *r : {&with, &without})
         r->set_block("2860", wps);
     without.write("sim/faults", "missing iwpriv\n");
-    ::Run a = with.run({"wavecfg", "init"});
+    with.run({"wavecfg", "init"});
     ::Run b = without.run({"wavecfg", "init"});
     EXPECT_EQ(b.status, 0);
     EXPECT_NE(b.err.find("iwpriv: not found"), std::string::npos) << b.err;
     EXPECT_EQ(blocks_of(without), blocks_of(with));
     Lines log_with = with.log(), log_without = without.log();
-    ASSERT_TRUE(std::any_of(log_with.begin(), log_with.end(),
-                            [](const std::string &l) { return l.rfind("iwpriv ", 0) == 0; }));
-    log_with.erase(std::remove_if(log_with.begin(), log_with.end(),
-                                  [](const std::string &l) { return l.rfind("iwpriv ", 0) == 0; }),
-                   log_with.end());
+    auto iwpriv = [](const std::string &l) { return l.rfind("iwpriv ", 0) == 0; };
+    ASSERT_TRUE(std::any_of(log_with.begin(), log_with.end(), iwpriv));
+    log_with.erase(std::remove_if(log_with.begin(), log_with.end(), iwpriv), log_with.end());
     EXPECT_EQ(log_without, log_with);
 }
 
