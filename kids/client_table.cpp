@@ -5,7 +5,8 @@
 #include <glob.h>
 
 #include "kids.h"
-#include "util.h"
+#include "common/number.h"
+#include "common/text.h"
 
 ClientRecord client_table[MAX_CLIENTS];
 int32_t global_timer_on;

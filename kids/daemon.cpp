@@ -10,7 +10,6 @@
 
 #include "status.h"
 #include "uci_utils.h"
-#include "util.h"
 
 int32_t lan_dhcp_on = 1;
 int last_weekday;

@@ -4,7 +4,7 @@
 #include <filesystem>
 
 #include "kids_fixture.h"
-#include "util.h"
+#include "common/text.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "kids.h"
 #include "uci_utils.h"
-#include "util.h"
+#include "common/text.h"
 
 extern char **environ;
 

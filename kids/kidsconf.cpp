@@ -6,7 +6,8 @@
 
 #include "kids.h"
 #include "uci_utils.h"
-#include "util.h"
+#include "common/number.h"
+#include "common/text.h"
 
 namespace {
 

@@ -10,7 +10,8 @@
 #include "dpi/devdb.h"
 #include "seam.h"
 #include "dpi/userlist.h"
-#include "util.h"
+#include "common/console.h"
+#include "common/text.h"
 
 namespace {
 

@@ -3,6 +3,11 @@
 
 #include <cstddef>
 
+// The shared floor's helpers, used by nearly every handler.
+#include "common/console.h"
+#include "common/number.h"
+#include "common/text.h"
+
 // Formats a command line (e.g. "uci get qcawifi.wlan%d.txpower 2>/dev/null")
 // and returns what get_config_value() returns for it: library storage that
 // the next read overwrites. Copy what must outlive the next read.
@@ -11,26 +16,12 @@
 constexpr size_t CMDLINE_MAX = 512;  // buffer size, terminator included
 const char *uci_read(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
 
-// One console message: open /dev/console, write, close. A console that
-// cannot be opened drops the message.
-void console_write(const char *text);
-void console_printf(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-
-// The one decimal parser of the commands, for settings and UCI values:
-// leading digits after optional blanks and sign, 0 when there are none (or
-// for null). Saturates at INT_MAX/INT_MIN instead of overflowing, so a huge
-// value reads the same on the 32-bit router and on a 64-bit PC.
-int dec(const char *text);
-
 // An interface name read from UCI may reach a shell command line only when it
 // is a plain interface name: at most `max` characters out of [A-Za-z0-9_.-].
 // The empty name (a missing option) passes. Callers treat a name that fails
 // like a missing option.
 constexpr size_t IFNAME_MAX = 15;
 bool ifname_ok(const char *name, size_t max = IFNAME_MAX);
-
-// Bounded copy that always terminates (when size > 0); returns strlen(src).
-size_t copy_text(char *dst, const char *src, size_t size);
 
 // Element `field` of the ';'-separated per-SSID list `key` of the radio's
 // block, through set_nth_value_flash(). A value that itself holds ';' would

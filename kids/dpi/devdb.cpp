@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "util.h"
+#include "common/console.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <fcntl.h>
 
 #include "seam.h"
-#include "util.h"
+#include "common/console.h"
 
 namespace {
 

@@ -1,0 +1,35 @@
+#include "common/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+void console_write(const char *text)
+{
+    // O_NOCTTY: a session leader (a boot or hotplug script) that prints a
+    // message must not gain the console as its controlling terminal.
+    int fd = open("/dev/console", O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    size_t len = strlen(text);
+    while (len > 0) {
+        ssize_t n = write(fd, text, len);
+        if (n <= 0)
+            break;
+        text += n;
+        len -= static_cast<size_t>(n);
+    }
+    close(fd);
+}
+
+void console_printf(const char *fmt, ...)
+{
+    char text[1024];
+    va_list ap;
+    va_start(ap, fmt);
+    vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    console_write(text);
+}
