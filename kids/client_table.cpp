@@ -4,6 +4,7 @@
 #include <cstring>
 #include <glob.h>
 
+#include "files.h"
 #include "kids.h"
 #include "common/number.h"
 #include "common/text.h"
@@ -158,7 +159,7 @@ bool conf_path(char *path, size_t size, const char *mac)
 
 int load_conf_file(const char *path)
 {
-    FILE *f = fopen(path, "r");
+    FILE *f = open_for_reading(path);
     if (!f)
         return -1;
     char line[LINE_SIZE];
@@ -249,37 +250,12 @@ void scan_conf_files()
     }
 }
 
-namespace {
-
-// Writes a conf file whole or not at all: the text goes to PATH.new (which
-// the scan's "*.conf" does not match) and replaces PATH only once all of it
-// is written, so that a full file system or a reader in between never sees
-// a part of one.
-template <typename Fn>
-void write_whole(const char *path, Fn write_text)
-{
-    char next[LINE_SIZE + 8];
-    int n = snprintf(next, sizeof next, "%s.new", path);
-    if (n < 0 || static_cast<size_t>(n) >= sizeof next)
-        return;
-    FILE *f = fopen(next, "w");
-    if (!f)
-        return;
-    write_text(f);
-    bool whole = !ferror(f);
-    whole = fclose(f) == 0 && whole;
-    if (!whole || rename(next, path) != 0)
-        remove(next);
-}
-
-}  // namespace
-
 void write_conf_file(const ClientRecord &rec)
 {
     char path[LINE_SIZE];
     if (!conf_path(path, sizeof path, rec.mac))
         return;
-    write_whole(path, [&rec](FILE *f) {
+    write_file_whole(path, [&rec](FILE *f) {
         fprintf(f, "MAC=%s\n", rec.mac);
         fprintf(f, "ID=%d\n", rec.id);
         fprintf(f, "MachineName=%s\n", rec.name);
@@ -302,7 +278,7 @@ void write_default_conf_file(const char *mac)
     char path[LINE_SIZE];
     if (!conf_path(path, sizeof path, mac))
         return;
-    write_whole(path, [mac](FILE *f) {
+    write_file_whole(path, [mac](FILE *f) {
         fprintf(f, "MAC=%s\n", mac);
         fputs("ID=-1\nMachineName=\nTimerOn=0\nScheduleOn=0\nSetTime=00:00\n", f);
         for (int d = 0; d < WEEKDAYS; d++)
@@ -331,7 +307,7 @@ void read_global_settings()
 {
     char path[LINE_SIZE];
     snprintf(path, sizeof path, "%s/global_settings", kids_dir);
-    FILE *f = fopen(path, "r");
+    FILE *f = open_for_reading(path);
     if (!f)
         return;
     char line[LINE_SIZE];
