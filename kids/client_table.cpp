@@ -21,10 +21,24 @@ bool is_hex(char c)
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// Applies one trimmed conf line to rec. `changed` is the change flag of an
-// existing record (null for a new one): while it is false, the lines that
-// restart the day compare their new value with the old before storing it.
-void apply_conf_line(ClientRecord &rec, const char *line, bool *changed)
+// The lines a conf file holds when its writer has finished it: each key of
+// the format, through "Valid=", the last one written.
+enum ConfKey : unsigned {
+    KEY_NAME = 1u << 0,
+    KEY_ID = 1u << 1,
+    KEY_SET_TIME = 1u << 2,
+    KEY_TIMER_ON = 1u << 3,
+    KEY_SCHEDULE_ON = 1u << 4,
+    KEY_VALID = 1u << 5,
+    KEY_SCHEDULE_0 = 1u << 6,  // then one bit per weekday
+    ALL_CONF_KEYS = (KEY_SCHEDULE_0 << WEEKDAYS) - 1,
+};
+
+// Applies one trimmed conf line to rec and returns the key it took (0: none).
+// `changed` is the change flag of an existing record (null for a new one):
+// while it is false, the lines that restart the day compare their new value
+// with the old before storing it.
+unsigned apply_conf_line(ClientRecord &rec, const char *line, bool *changed)
 {
     auto note = [changed](bool differs) {
         if (changed && !*changed && differs)
@@ -36,8 +50,10 @@ void apply_conf_line(ClientRecord &rec, const char *line, bool *changed)
         copy_text(name, v + 5, sizeof name);
         note(strcmp(name, rec.name) != 0);
         memcpy(rec.name, name, sizeof name);
+        return KEY_NAME;
     } else if ((v = strstr(line, "ID="))) {
         rec.id = dec(v + 3);
+        return KEY_ID;
     } else if ((v = strstr(line, "SetTime="))) {
         int32_t limit = parse_limit(v + 8);
         note(limit != rec.limit_minutes);
@@ -48,27 +64,33 @@ void apply_conf_line(ClientRecord &rec, const char *line, bool *changed)
                 rec.used_seconds = 0;
             }
         }
+        return KEY_SET_TIME;
     } else if ((v = strstr(line, "TimerOn="))) {
         int32_t on = effective_switch(global_timer_on, dec(v + 8));
         note(on != rec.timer_on);
         rec.timer_on = on;
         if (on == 0)
             rec.online_since = 0;
+        return KEY_TIMER_ON;
     } else if ((v = strstr(line, "ScheduleOn="))) {
         rec.schedule_on = effective_switch(global_schedule_on, dec(v + 11));
+        return KEY_SCHEDULE_ON;
     } else if ((v = strstr(line, "Valid="))) {
         int32_t valid = dec(v + 6);
         note(valid != rec.valid);
         rec.valid = valid;
+        return KEY_VALID;
     } else if ((v = strstr(line, "Schedule")) && v[8] >= '0' && v[8] <= '9') {
         // "ScheduleD=" then the values: the row index comes from the file,
         // and only 0 to 6 name a row.
         char *end;
         long day = strtol(v + 8, &end, 10);
         if (day < 0 || day >= WEEKDAYS || end != v + 9)
-            return;
+            return 0;
         parse_schedule_row(rec.schedule[day], v + 10);
+        return KEY_SCHEDULE_0 << day;
     }
+    return 0;
 }
 
 }  // namespace
@@ -185,21 +207,27 @@ int load_conf_file(const char *path)
             fclose(f);
             return -1;
         }
-        copy_text(client_table[slot].mac, mac, MAC_SIZE);
     }
 
-    ClientRecord &rec = client_table[slot];
+    // Into a copy: a file that lacks a line of the format was caught while
+    // being written, and leaves the slot as it was.
+    ClientRecord rec = client_table[slot];
+    copy_text(rec.mac, mac, MAC_SIZE);
     bool changed = false;
+    unsigned keys = 0;
     while (fgets(line, sizeof line, f)) {
         trim_line_end(line);
-        apply_conf_line(rec, line, existing ? &changed : nullptr);
+        keys |= apply_conf_line(rec, line, existing ? &changed : nullptr);
     }
     fclose(f);
+    if (keys != ALL_CONF_KEYS)
+        return -1;
     rec.free = 0;
     if (changed) {
         rec.online_since = 0;
         rec.used_seconds = 0;
     }
+    client_table[slot] = rec;
     return slot;
 }
 

@@ -12,10 +12,24 @@ std::string row_line(int day, const std::string &values)
     return "Schedule" + std::to_string(day) + "=" + values + "\n";
 }
 
-// A conf file as the web interface writes one; `edit` replaces whole lines.
+// A conf file as the web interface writes one: the lines given, after the
+// format's other lines with default values (a file that lacks one was
+// caught while being written, and does not load).
 std::string conf_text(const std::string &mac, const std::vector<std::string> &lines)
 {
     std::string text = "MAC=" + mac + "\n";
+    std::vector<std::pair<std::string, std::string>> keys = {
+        {"ID=", "ID=-1"},         {"Name=", "MachineName="},   {"TimerOn=", "TimerOn=0"},
+        {"ScheduleOn=", "ScheduleOn=0"}, {"SetTime=", "SetTime=0:00"}, {"Valid=", "Valid=1"}};
+    for (int d = 0; d < WEEKDAYS; d++)
+        keys.push_back({"Schedule" + std::to_string(d) + "=", row_line(d, kZeros)});
+    for (const auto &[key, line] : keys) {
+        bool given = false;
+        for (const std::string &l : lines)
+            given = given || l.find(key) != std::string::npos;
+        if (!given)
+            text += line.back() == '\n' ? line : line + "\n";
+    }
     for (const std::string &l : lines)
         text += l + "\n";
     return text;
@@ -181,8 +195,9 @@ TEST_F(ClientTable, ScheduleLines)
         ClientRecord before = client_table[0];
         spew(conf(kMac), conf_text(kMac, {c.line}));
         ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0) << c.line;
+        static const int8_t kNone[HOURS] = {};  // the rows the file fills in
         for (int d = 0; d < WEEKDAYS; d++) {
-            const int8_t *want = d == c.day ? c.want : before.schedule[d];
+            const int8_t *want = d == c.day ? c.want : kNone;
             EXPECT_EQ(memcmp(client_table[0].schedule[d], want, HOURS), 0) << c.line << " day " << d;
         }
         EXPECT_EQ(client_table[0].was_connected, 0x11223344) << c.line;
@@ -212,6 +227,42 @@ TEST_F(ClientTable, FilesThatAreNotLoaded)
     EXPECT_EQ(load_conf_file((dir_ + "/missing.conf").c_str()), -1);
     for (const ClientRecord &rec : client_table)
         ASSERT_EQ(rec.free, 1);
+}
+
+// The web interface rewrites a file in place: a scan that catches it
+// midway finds the lines up to some point only. Until the file holds every
+// line through Valid=, the client stays as it was, day's count included.
+TEST_F(ClientTable, FileCaughtWhileBeingWrittenChangesNothing)
+{
+    global_timer_on = 1;
+    spew(conf(kMac), conf_text(kMac, kBase));
+    scan_conf_files();
+    client_table[0].used_seconds = 300;
+    client_table[0].online_since = 40;
+    const ClientRecord before = client_table[0];
+    // In the writer's order, only the name changed.
+    std::string whole = std::string("MAC=") + kMac +
+                        "\nID=3\nMachineName=Kim\nTimerOn=1\nScheduleOn=1\nSetTime=1:30\n";
+    for (int d = 0; d < WEEKDAYS; d++)
+        whole += d == 2 ? kBase[5] + "\n" : row_line(d, kZeros);
+    whole += "Valid=1\n";
+    for (size_t cut : {whole.find("MachineName=") + 14, whole.find("Valid="),
+                       whole.find("Schedule6=") + 20}) {
+        spew(conf(kMac), whole.substr(0, cut));
+        EXPECT_EQ(load_conf_file(conf(kMac).c_str()), -1) << cut;
+        scan_conf_files();
+        EXPECT_EQ(memcmp(&client_table[0], &before, sizeof before), 0) << cut;
+    }
+    // A new client's half-written file takes no slot.
+    spew(conf("aa:bb:cc:dd:ee:02"), whole.substr(0, whole.find("Valid=")));
+    EXPECT_EQ(load_conf_file(conf("aa:bb:cc:dd:ee:02").c_str()), -1);
+    EXPECT_EQ(client_table[1].free, 1);
+    EXPECT_EQ(client_table[1].mac[0], '\0');
+    // Whole again: the new name starts the day afresh.
+    spew(conf(kMac), whole);
+    ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0);
+    EXPECT_STREQ(client_table[0].name, "Kim");
+    EXPECT_EQ(client_table[0].used_seconds, 0u);
 }
 
 TEST_F(ClientTable, OverLongLinesAreCutNeverOverrun)

@@ -4,10 +4,12 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <unistd.h>
 
+#include "state.h"
 #include "status.h"
 #include "uci_utils.h"
 
@@ -17,8 +19,12 @@ int last_weekday;
 namespace {
 
 volatile sig_atomic_t reload_requested;
+volatile sig_atomic_t stop_requested;
+// A command cleared a count: the saved counts follow at once.
+bool counts_cleared;
 
 void on_reload(int) { reload_requested = 1; }
+void on_stop(int) { stop_requested = 1; }
 void on_ignored(int) {}
 
 const char *yes_no(bool v) { return v ? "true" : "false"; }
@@ -53,6 +59,7 @@ void reset_timer(const char *mac)
     ClientRecord &rec = client_table[slot];
     rec.used_seconds = 0;
     rec.online_since = 0;
+    counts_cleared = true;
     if (rec.blocked)
         set_acl(rec, 1);
 }
@@ -68,17 +75,35 @@ void del_client(const char *mac)
     memset(&rec, 0, sizeof rec);
     rec.free = 1;
     rec.id = -1;
+    counts_cleared = true;
     char path[256];
     if (conf_path(path, sizeof path, mac))
         remove(path);
 }
 
-// A relative sleep that a signal does not cut short.
+// A relative sleep that only a stop request cuts short.
 void sleep_seconds(time_t seconds)
 {
     struct timespec left = {seconds, 0};
-    while (nanosleep(&left, &left) < 0 && errno == EINTR) {
+    while (nanosleep(&left, &left) < 0 && errno == EINTR && !stop_requested) {
     }
+}
+
+// Saves what the day has counted, as `when` says.
+void save_counts(SaveWhen when)
+{
+    char today[DATE_SIZE];
+    format_date(today, sizeof today, now_local());
+    save_state(today, mono_seconds(), when);
+}
+
+// SIGTERM: the counts are saved, then the daemon ends.
+void stop_if_requested()
+{
+    if (!stop_requested)
+        return;
+    save_counts(SaveWhen::all_now);
+    exit(0);
 }
 
 void install_handlers()
@@ -91,6 +116,8 @@ void install_handlers()
     sigaction(SIGUSR1, &sa, nullptr);
     sa.sa_handler = on_ignored;
     sigaction(SIGUSR2, &sa, nullptr);
+    sa.sa_handler = on_stop;
+    sigaction(SIGTERM, &sa, nullptr);
 }
 
 }  // namespace
@@ -153,10 +180,13 @@ void process_command_file()
     fclose(f);
     remove(path);
     trim_line_end(line);
+    counts_cleared = false;
     if (strncmp(line, "reset_timer", 11) == 0)
         for_each_mac(line, 11, reset_timer);
     else if (strncmp(line, "del_client", 10) == 0)
         for_each_mac(line, 10, del_client);
+    if (counts_cleared)
+        save_counts(SaveWhen::all_now);
 }
 
 int run_daemon(int argc, char **argv)
@@ -176,16 +206,25 @@ int run_daemon(int argc, char **argv)
     export_all_clients();
     read_global_settings();
     scan_conf_files();
+    {
+        char today[DATE_SIZE];
+        format_date(today, sizeof today, now_local());
+        restore_state(today, mono_seconds());
+        acl_changed = save_state_now;
+    }
     lan_dhcp_on = strcmp(uci_safe_get("dhcp.lan.ignore"), "1") == 0 ? 0 : 1;
     uci_free();
     last_weekday = now_local().tm_wday;
     build_interface_names();
 
-    while (access("/tmp/done", F_OK) != 0)
+    while (access("/tmp/done", F_OK) != 0) {
         sleep_seconds(2);
+        stop_if_requested();
+    }
     for (;;) {
         if (!loop) {
             sleep_seconds(1);
+            stop_if_requested();
             continue;
         }
         if (reload_requested) {
@@ -199,9 +238,13 @@ int run_daemon(int argc, char **argv)
         // a midnight that passes while this pass runs is still a change of
         // day for the next one. A pass that did not get to its clients
         // leaves the day as it was.
+        release_orphans();
         int weekday = get_client_list();
         if (weekday >= 0)
             last_weekday = weekday;
+        save_counts(SaveWhen::due);
+        stop_if_requested();
         sleep_seconds(1);
+        stop_if_requested();
     }
 }

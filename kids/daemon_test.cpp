@@ -56,7 +56,7 @@ protected:
     {
         KidsDir::SetUp();
         for (const char *mac : {A, B}) {
-            spew(conf(mac), std::string("MAC=") + mac + "\n");
+            write_default_conf_file(mac);
             int slot = load_conf_file(conf(mac).c_str());
             client_table[slot].used_seconds = 500;
             client_table[slot].online_since = 42;
@@ -142,7 +142,7 @@ protected:
 
 TEST_F(Scan, NewStationGetsDefaultFileAndSlotKnownOneIsConnected)
 {
-    spew(conf(A), std::string("MAC=") + A + "\n");
+    write_default_conf_file(A);
     int a = load_conf_file(conf(A).c_str());
     stations("ra0", std::string(A) + " -50 10\n00:00:00:00:00:00 -50 10\n");
     stations("rai0", std::string(B) + " -60 10\n");
@@ -173,6 +173,45 @@ TEST_F(Scan, FullTableLeavesTheNewStationsFileAlone)
     EXPECT_EQ(slurp(conf(B)), waiting);
     EXPECT_EQ(find_client(B), -1);
     EXPECT_EQ(connected[7], 1);
+
+    // Once a slot is free, the station takes the file that waited for it.
+    memset(&client_table[7], 0, sizeof client_table[7]);
+    client_table[7].free = 1;
+    client_table[7].id = -1;
+    ClientRecord ann{};
+    copy_text(ann.mac, B, sizeof ann.mac);
+    copy_text(ann.name, "Ann", sizeof ann.name);
+    ann.id = 4;
+    ann.limit_minutes = 30;
+    ann.valid = 1;
+    write_conf_file(ann);
+    const std::string whole = slurp(conf(B));
+    scan_stations(connected);
+    EXPECT_EQ(slurp(conf(B)), whole);
+    ASSERT_EQ(find_client(B), 7);
+    EXPECT_STREQ(client_table[7].name, "Ann");
+    EXPECT_EQ(client_table[7].limit_minutes, 30);
+}
+
+// A station's conf file is written only where there is none: a file that
+// names another MAC, or does not load, stays as it is. Group addresses
+// (broadcast, multicast) are no stations: no file, no slot.
+TEST_F(Scan, FileThatIsThereIsNeverWrittenOverAndGroupAddressesAreSkipped)
+{
+    const std::string other = std::string("MAC=") + B + "\nID=2\nMachineName=Ann\n";
+    spew(conf(A), other);
+    stations("ra0", std::string(A) + " -50 10\nff:ff:ff:ff:ff:ff -50 10\n01:00:5e:00:00:fb -50 10\n");
+    stations("rai0", "33:33:00:00:00:01 -50 10\n");
+    int connected[MAX_CLIENTS];
+    scan_stations(connected);
+    scan_stations(connected);
+    EXPECT_EQ(slurp(conf(A)), other);
+    EXPECT_EQ(find_client(A), -1);
+    for (const char *group : {"ff:ff:ff:ff:ff:ff", "01:00:5e:00:00:fb", "33:33:00:00:00:01"}) {
+        EXPECT_FALSE(std::filesystem::exists(conf(group))) << group;
+        EXPECT_EQ(find_client(group), -1) << group;
+    }
+    EXPECT_EQ(client_table[0].free, 1);
 }
 
 }  // namespace

@@ -58,8 +58,15 @@ void build_interface_names()
     uci_free();
 }
 
+void (*acl_changed)();
+
 void set_acl(ClientRecord &rec, int unblock)
 {
+    if (!unblock) {
+        rec.blocked = 1;
+        if (acl_changed)
+            acl_changed();
+    }
     if (mac_well_formed(rec.mac)) {
         char text[64];
         snprintf(text, sizeof text, "%s=%s", unblock ? "ACLDelEntry" : "ACLAddEntry", rec.mac);
@@ -71,6 +78,8 @@ void set_acl(ClientRecord &rec, int unblock)
         }
     }
     rec.blocked = unblock ? 0 : 1;
+    if (unblock && acl_changed)
+        acl_changed();
 }
 
 uint32_t mono_seconds()

@@ -68,8 +68,10 @@ void clear_client_table();
 // First slot whose mac equals mac exactly, or -1.
 int find_client(const char *mac);
 // Parses one conf file into the table: slot index, or -1 (cannot open, no
-// well-formed "MAC=" first line, table full). An existing record whose
-// name, limit, effective timer or valid changes starts the day afresh.
+// well-formed "MAC=" first line, table full, or a line of the format
+// missing: a file caught while being written, which changes nothing). An
+// existing record whose name, limit, effective timer or valid changes
+// starts the day afresh.
 int load_conf_file(const char *path);
 // Loads every KIDS_DIR/*.conf (sorted, all-zero MAC skipped); slots whose
 // file is gone become removed: valid = 0, used_seconds = online_since = 0.
@@ -120,6 +122,11 @@ void build_interface_names();
 // returned. A MAC that is not well-formed is never put on a command line
 // (blocked is still set).
 void set_acl(ClientRecord &rec, int unblock);
+// Called by set_acl when blocking, once blocked is 1 and before the first
+// add, and when unblocking, once blocked is 0 after the last delete, so that
+// a record of what is on the lists can be kept in step (null: nothing). A
+// process ended in between has its client counted as blocked.
+extern void (*acl_changed)();
 
 // Whole seconds of the monotonic raw clock.
 uint32_t mono_seconds();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <linux/wireless.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include "daemon.h"
 #include "dpi/devdb.h"
@@ -66,12 +67,18 @@ void name_client(ClientRecord &rec, const DpiView &dpi, const unsigned char mac[
     copy_text(rec.host, host[0] ? host : UNKNOWN, sizeof rec.host);
 }
 
+// A station without a slot takes its conf file: the one waiting for it (the
+// web interface's, or `kids load`'s before its SIGUSR1) when there is one,
+// else a default one. A file that is there is never written over, even when
+// it does not load or names another MAC.
 void add_new_station(const char *mac)
 {
     char path[256];
     if (!has_free_slot() || !conf_path(path, sizeof path, mac))
         return;
-    write_default_conf_file(mac);
+    struct stat st;
+    if (lstat(path, &st) != 0)
+        write_default_conf_file(mac);
     load_conf_file(path);
 }
 
@@ -105,7 +112,8 @@ void scan_stations(int connected[MAX_CLIENTS])
             char text[18];
             snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
                      mac[3], mac[4], mac[5]);
-            if (strcmp(text, ZERO_MAC) == 0)
+            // A group (broadcast or multicast) address is no station.
+            if (strcmp(text, ZERO_MAC) == 0 || (mac[0] & 1))
                 continue;
             int slot = find_client(text);
             if (slot < 0) {
