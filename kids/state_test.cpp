@@ -213,4 +213,33 @@ TEST_F(State, GoneClientsDroppedAndNothingRewrittenAfterARestart)
     EXPECT_EQ(usage(), "");
 }
 
+// set_acl tells of a block before its first add and of an unblock after its
+// last delete: a daemon ended in between has the client counted as blocked.
+using AclChanged = SimRoot;
+struct Seen {
+    std::string log;
+    int32_t blocked;
+};
+std::vector<Seen> seen;
+const ClientRecord *watched;
+std::string sim_log_path;
+
+TEST_F(AclChanged, BeforeTheFirstAddAndAfterTheLastDelete)
+{
+    ClientRecord rec{};
+    copy_text(rec.mac, A, MAC_SIZE);
+    watched = &rec;
+    sim_log_path = root_ + "/sim/log";
+    seen.clear();
+    acl_changed = [] { seen.push_back({slurp(sim_log_path), watched->blocked}); };
+    set_acl(rec, 0);
+    set_acl(rec, 1);
+    acl_changed = nullptr;
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].log, "");
+    EXPECT_EQ(seen[0].blocked, 1);
+    EXPECT_EQ(seen[1].log, acl_log("ACLAddEntry", A) + acl_log("ACLDelEntry", A));
+    EXPECT_EQ(seen[1].blocked, 0);
+}
+
 }  // namespace
