@@ -51,8 +51,8 @@ extern ClientRecord client_table[MAX_CLIENTS];
 extern int32_t global_timer_on;
 extern int32_t global_schedule_on;
 
-// Folder of the conf files, global_settings, kids_command and the status
-// file: "/tmp/kidstimer". Only tests point it elsewhere. Must not hold
+// Folder of the conf files, global_settings, kids_command, the status file
+// and the state file: "/tmp/kidstimer". Only tests point it elsewhere. Must not hold
 // characters special to the shell (it is put into shell command lines).
 extern const char *kids_dir;
 

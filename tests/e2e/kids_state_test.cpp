@@ -397,8 +397,8 @@ TEST_F(KidsState, FileOfAnotherMacAndGroupAddressesAreLeftAlone)
     EXPECT_EQ(r.read("tmp/kidstimer/" + A + ".conf"), bs);
     EXPECT_EQ(status_of(A), "");
     EXPECT_NE(status_of(B).find("\"name\":\"Ann\""), std::string::npos) << status_of(B);
-    for (const std::string &g : {"ff:ff:ff:ff:ff:ff", "01:00:5e:00:00:fb", "33:33:00:00:00:01"}) {
-        EXPECT_FALSE(r.exists("tmp/kidstimer/" + g + ".conf")) << g;
+    for (const char *g : {"ff:ff:ff:ff:ff:ff", "01:00:5e:00:00:fb", "33:33:00:00:00:01"}) {
+        EXPECT_FALSE(r.exists(std::string("tmp/kidstimer/") + g + ".conf")) << g;
         EXPECT_EQ(status_of(g), "") << g;
     }
 }
