@@ -43,8 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     std::filesystem::create_directories(store);
 
     kids_fuzz_file("state", data, size);
-    restore_save_restore();
-    release_orphans();  // no interface names: nothing is run
+    restore_save_restore();  // orphans are only listed: releasing them runs iwpriv
 
     std::filesystem::remove(std::string(kids_dir) + "/state");
     kids_fuzz_file("store/usage", data, size);

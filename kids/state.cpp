@@ -63,14 +63,6 @@ bool read_whole(const char *path, char *text, size_t size, bool *cut)
     return true;
 }
 
-bool all_digits(const char *text, size_t len)
-{
-    for (size_t i = 0; i < len; i++)
-        if (text[i] < '0' || text[i] > '9')
-            return false;
-    return len > 0;
-}
-
 // The records of one file's text into the table. Counts only when the
 // file's date is today; blocked flags whatever the date. The text is taken
 // apart in place.
@@ -206,7 +198,7 @@ bool parse_state_record(const char *line, bool with_blocked, char mac[MAC_SIZE],
         return false;
     const char *num = line + kMacLen + 1;
     size_t digits = strspn(num, "0123456789");
-    if (digits == 0 || digits > 10 || !all_digits(num, digits))
+    if (digits == 0 || digits > 10)
         return false;
     unsigned long long v = 0;
     for (size_t i = 0; i < digits; i++)
