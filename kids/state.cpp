@@ -26,11 +26,15 @@ struct KeptFile {
     const char *name;
     bool with_blocked;
     uint32_t period;
-    char text[STATE_TEXT_SIZE];
+    char *text;  // STATE_TEXT_SIZE bytes
     uint32_t since;
 };
-KeptFile state_file{"state", true, STATE_PERIOD, "", 0};
-KeptFile usage_file{"usage", false, STORE_PERIOD, "", 0};
+// Apart from the descriptions, so that they take no room in the program
+// file.
+char state_text[STATE_TEXT_SIZE];
+char usage_text[STATE_TEXT_SIZE];
+KeptFile state_file{"state", true, STATE_PERIOD, state_text, 0};
+KeptFile usage_file{"usage", false, STORE_PERIOD, usage_text, 0};
 bool restored;
 
 // MACs the previous run had blocked and no slot stands for now.
@@ -163,14 +167,14 @@ bool save_file(KeptFile &file, const char *today, uint32_t now_mono, bool now)
     format_file(text, sizeof text, file, today, now_mono);
     if (strcmp(text, file.text) == 0)
         return false;
-    char path[LINE_SIZE];
+    char path[256];
     if (!path_of(path, sizeof path, file))
         return false;
     if (&file == &usage_file)
         mkdir(kids_store_dir, 0755);  // the first save makes the folder
     if (!write_file_whole(path, [&text](FILE *f) { fputs(text, f); }))
         return false;
-    memcpy(file.text, text, sizeof text);
+    memcpy(file.text, text, STATE_TEXT_SIZE);
     file.since = now_mono;
     return true;
 }
@@ -234,16 +238,16 @@ void restore_state(const char *today, uint32_t now_mono)
     for (KeptFile *file : {&state_file, &usage_file}) {
         file->text[0] = '\0';
         file->since = now_mono;
-        char path[LINE_SIZE];
+        char path[256];
         bool cut = false;
         if (!path_of(path, sizeof path, *file) ||
-            !read_whole(path, file->text, sizeof file->text, &cut))
+            !read_whole(path, file->text, STATE_TEXT_SIZE, &cut))
             continue;
         // The usage file's counts are older than the state file's: taken
         // only when there is no state file (after a reboot).
         if (file == &state_file || !have_state) {
             char work[STATE_TEXT_SIZE];
-            memcpy(work, file->text, sizeof work);
+            memcpy(work, file->text, STATE_TEXT_SIZE);
             apply_text(work, today, file->with_blocked, cut, path);
         }
         if (cut)
