@@ -8,6 +8,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "files.h"
 #include "status.h"
 #include "uci_utils.h"
 
@@ -68,9 +69,9 @@ void del_client(const char *mac)
     memset(&rec, 0, sizeof rec);
     rec.free = 1;
     rec.id = -1;
-    char path[256];
-    if (conf_path(path, sizeof path, mac))
-        remove(path);
+    // Whatever the letter case of its name: a file left would bring the
+    // client back at the next scan.
+    remove_conf_files(mac);
 }
 
 // A relative sleep that a signal does not cut short.
@@ -144,7 +145,7 @@ void process_command_file()
 {
     char path[256];
     snprintf(path, sizeof path, "%s/kids_command", kids_dir);
-    FILE *f = fopen(path, "re");
+    FILE *f = open_for_reading(path);
     if (!f)
         return;
     char line[512];
