@@ -1,8 +1,12 @@
 // The client table and the conf files that fill it.
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <glob.h>
+#include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "files.h"
 #include "kids.h"
@@ -136,14 +140,25 @@ void format_schedule_row(char *out, size_t size, const int8_t row[HOURS])
     }
 }
 
-bool mac_well_formed(const char *mac)
+bool mac_text_at(const char *text)
 {
-    for (int i = 0; i < 17; i++) {
-        bool ok = (i % 3 == 2) ? mac[i] == ':' : is_hex(mac[i]);
+    for (size_t i = 0; i < MAC_TEXT_LEN; i++) {
+        bool ok = (i % 3 == 2) ? text[i] == ':' : is_hex(text[i]);
         if (!ok)
             return false;
     }
-    return mac[17] == '\0';
+    return true;
+}
+
+bool mac_well_formed(const char *mac) { return mac_text_at(mac) && mac[MAC_TEXT_LEN] == '\0'; }
+
+bool mac_lower(char out[MAC_TEXT_LEN + 1], const char *mac)
+{
+    if (!mac_well_formed(mac))
+        return false;
+    for (size_t i = 0; i <= MAC_TEXT_LEN; i++)
+        out[i] = static_cast<char>(tolower(static_cast<unsigned char>(mac[i])));
+    return true;
 }
 
 void clear_client_table()
@@ -156,7 +171,7 @@ void clear_client_table()
 int find_client(const char *mac)
 {
     for (int i = 0; i < MAX_CLIENTS; i++) {
-        if (strcmp(client_table[i].mac, mac) == 0)
+        if (strcasecmp(client_table[i].mac, mac) == 0)
             return i;
     }
     return -1;
@@ -173,10 +188,60 @@ void trim_line_end(char *line)
 
 bool conf_path(char *path, size_t size, const char *mac)
 {
-    if (!mac_well_formed(mac))
+    char lower[MAC_TEXT_LEN + 1];
+    if (!mac_lower(lower, mac))
         return false;
-    int n = snprintf(path, size, "%s/%s.conf", kids_dir, mac);
+    int n = snprintf(path, size, "%s/%s.conf", kids_dir, lower);
     return n > 0 && static_cast<size_t>(n) < size;
+}
+
+namespace {
+
+// The conf files of mac in any letter case ("[aA]a:..."), listed into g.
+// false (g empty) when there is none.
+bool glob_conf_files(glob_t &g, const char *mac)
+{
+    g = glob_t{};
+    char pattern[LINE_SIZE];
+    int n = snprintf(pattern, sizeof pattern, "%s/", kids_dir);
+    if (!mac_well_formed(mac) || n < 0 ||
+        static_cast<size_t>(n) + 4 * MAC_TEXT_LEN + sizeof ".conf" > sizeof pattern)
+        return false;
+    size_t len = static_cast<size_t>(n);
+    for (size_t i = 0; i < MAC_TEXT_LEN; i++) {
+        char c = mac[i];
+        if (isalpha(static_cast<unsigned char>(c)))
+            len += static_cast<size_t>(snprintf(pattern + len, sizeof pattern - len, "[%c%c]",
+                                                tolower(c), toupper(c)));
+        else
+            pattern[len++] = c;
+    }
+    snprintf(pattern + len, sizeof pattern - len, ".conf");
+    return glob(pattern, 0, nullptr, &g) == 0 && g.gl_pathc > 0;
+}
+
+}  // namespace
+
+bool find_conf_file(char *path, size_t size, const char *mac)
+{
+    struct stat st;
+    if (!conf_path(path, size, mac))
+        return false;
+    if (lstat(path, &st) == 0)
+        return true;
+    glob_t g;
+    bool found = glob_conf_files(g, mac) && copy_text(path, g.gl_pathv[0], size) < size;
+    globfree(&g);
+    return found;
+}
+
+void remove_conf_files(const char *mac)
+{
+    glob_t g;
+    if (glob_conf_files(g, mac))
+        for (size_t i = 0; i < g.gl_pathc; i++)
+            unlink(g.gl_pathv[i]);
+    globfree(&g);
 }
 
 int load_conf_file(const char *path)
@@ -184,17 +249,20 @@ int load_conf_file(const char *path)
     FILE *f = open_for_reading(path);
     if (!f)
         return -1;
+    // A line longer than the buffer is passed over whole: a piece of it is
+    // never read as a line of its own.
     char line[LINE_SIZE];
-    const char *mac = nullptr;
-    if (fgets(line, sizeof line, f)) {
+    const char *text = nullptr;
+    if (read_line(f, line, sizeof line) == LineRead::ok) {
         trim_line_end(line);
-        mac = strstr(line, "MAC=");
+        text = strstr(line, "MAC=");
     }
-    if (!mac || !mac_well_formed(mac + 4)) {
+    // One client whatever the letter case: the table holds lower case.
+    char mac[MAC_TEXT_LEN + 1];
+    if (!text || !mac_lower(mac, text + 4)) {
         fclose(f);
         return -1;
     }
-    mac += 4;
 
     int slot = find_client(mac);
     bool existing = slot >= 0;
@@ -215,7 +283,9 @@ int load_conf_file(const char *path)
     copy_text(rec.mac, mac, MAC_SIZE);
     bool changed = false;
     unsigned keys = 0;
-    while (fgets(line, sizeof line, f)) {
+    for (LineRead got; (got = read_line(f, line, sizeof line)) != LineRead::end;) {
+        if (got == LineRead::too_long)
+            continue;
         trim_line_end(line);
         keys |= apply_conf_line(rec, line, existing ? &changed : nullptr);
     }
@@ -280,11 +350,11 @@ void scan_conf_files()
 
 void write_conf_file(const ClientRecord &rec)
 {
-    char path[LINE_SIZE];
-    if (!conf_path(path, sizeof path, rec.mac))
+    char path[LINE_SIZE], mac[MAC_TEXT_LEN + 1];
+    if (!conf_path(path, sizeof path, rec.mac) || !mac_lower(mac, rec.mac))
         return;
-    write_file_whole(path, [&rec](FILE *f) {
-        fprintf(f, "MAC=%s\n", rec.mac);
+    write_file_whole(path, [&rec, &mac](FILE *f) {
+        fprintf(f, "MAC=%s\n", mac);
         fprintf(f, "ID=%d\n", rec.id);
         fprintf(f, "MachineName=%s\n", rec.name);
         fprintf(f, "TimerOn=%d\n", rec.timer_on);
@@ -301,12 +371,12 @@ void write_conf_file(const ClientRecord &rec)
     });
 }
 
-void write_default_conf_file(const char *mac)
+void write_default_conf_file(const char *text)
 {
-    char path[LINE_SIZE];
-    if (!conf_path(path, sizeof path, mac))
+    char path[LINE_SIZE], mac[MAC_TEXT_LEN + 1];
+    if (!conf_path(path, sizeof path, text) || !mac_lower(mac, text))
         return;
-    write_file_whole(path, [mac](FILE *f) {
+    write_file_whole(path, [&mac](FILE *f) {
         fprintf(f, "MAC=%s\n", mac);
         fputs("ID=-1\nMachineName=\nTimerOn=0\nScheduleOn=0\nSetTime=00:00\n", f);
         for (int d = 0; d < WEEKDAYS; d++)
@@ -339,7 +409,9 @@ void read_global_settings()
     if (!f)
         return;
     char line[LINE_SIZE];
-    while (fgets(line, sizeof line, f)) {
+    for (LineRead got; (got = read_line(f, line, sizeof line)) != LineRead::end;) {
+        if (got == LineRead::too_long)
+            continue;
         trim_line_end(line);
         const char *v;
         if ((v = strstr(line, "TimerOn=")))

@@ -1,4 +1,7 @@
 #include <cstring>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kids_fixture.h"
 
@@ -268,19 +271,103 @@ TEST_F(ClientTable, FileCaughtWhileBeingWrittenChangesNothing)
 TEST_F(ClientTable, OverLongLinesAreCutNeverOverrun)
 {
     // A 100-character name keeps 99; a line longer than the 4095-character
-    // line buffer goes on as a line of its own.
+    // line buffer is passed over whole, and no piece of it counts as a line.
     std::string name(100, 'n');
     std::string huge = "MachineName=" + std::string(5000, 'x') + "Valid=0";
-    spew(conf(kMac), conf_text(kMac, {"MachineName=" + name, "Valid=1"}));
+    spew(conf(kMac), conf_text(kMac, {"MachineName=" + name, "Valid=1", "SetTime=2:00"}));
     ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0);
     EXPECT_EQ(std::string(client_table[0].name), name.substr(0, 99));
 
     client_table[1].id = 0x5a5a5a5a;
-    spew(conf(kMac), conf_text(kMac, {huge}));
+    client_table[0].used_seconds = 600;
+    struct Case {
+        const char *what;
+        std::string line;
+    } cases[] = {
+        {"piece that is a line", huge},
+        {"limit carried by a long name", "MachineName=" + std::string(4090, 'x') + "SetTime=0:01"},
+        {"line of 4096", "MachineName=" + std::string(4096 - 12, 'x')},
+    };
+    for (const Case &c : cases) {
+        // The file's own lines first: a piece of the long line read as a
+        // line would override them.
+        spew(conf(kMac), conf_text(kMac, {"MachineName=" + name, "Valid=1", "SetTime=2:00", c.line}));
+        ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0) << c.what;
+        EXPECT_EQ(std::string(client_table[0].name), name.substr(0, 99)) << c.what;
+        EXPECT_EQ(client_table[0].valid, 1) << c.what;
+        EXPECT_EQ(client_table[0].limit_minutes, 120) << c.what;
+        EXPECT_EQ(client_table[0].used_seconds, 600u) << c.what;  // nothing changed
+        EXPECT_EQ(client_table[1].id, 0x5a5a5a5a);
+    }
+    // 4095 characters are a line; the first line too long holds no MAC.
+    spew(conf(kMac), conf_text(kMac, {"MachineName=" + std::string(4095 - 12, 'y')}));
     ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0);
-    EXPECT_EQ(std::string(client_table[0].name), std::string(99, 'x'));
-    EXPECT_EQ(client_table[0].valid, 0);  // the rest of the long line
-    EXPECT_EQ(client_table[1].id, 0x5a5a5a5a);
+    EXPECT_EQ(std::string(client_table[0].name), std::string(99, 'y'));
+    spew(conf(kMac), "MAC=" + std::string(kMac) + std::string(4100, ' ') + "\nValid=0\n");
+    EXPECT_EQ(load_conf_file(conf(kMac).c_str()), -1);
+}
+
+// A MAC in any letter case names one client: the table, the file name and
+// the file the daemon writes hold lower case.
+TEST_F(ClientTable, MacInCapitalsIsOneClientInLowerCase)
+{
+    const std::string upper = "AA:BB:CC:DD:EE:01";
+    spew(conf(upper), conf_text(upper, kBase));
+    ASSERT_EQ(load_conf_file(conf(upper).c_str()), 0);
+    EXPECT_STREQ(client_table[0].mac, kMac);
+    EXPECT_EQ(find_client(kMac), 0);
+    EXPECT_EQ(find_client("aA:Bb:cc:DD:ee:01"), 0);
+    spew(conf("aa:bb:cc:dd:EE:01"), conf_text("aa:bb:cc:dd:EE:01", kBase));
+    EXPECT_EQ(load_conf_file(conf("aa:bb:cc:dd:EE:01").c_str()), 0);
+
+    char path[256];
+    ASSERT_TRUE(find_conf_file(path, sizeof path, "aa:bb:cc:dd:ee:01"));
+    EXPECT_EQ(std::string(path), conf("AA:BB:CC:DD:EE:01"));  // sorted first
+    ASSERT_TRUE(conf_path(path, sizeof path, upper.c_str()));
+    EXPECT_EQ(std::string(path), conf(kMac));
+
+    ClientRecord rec = client_table[0];
+    strcpy(rec.mac, upper.c_str());
+    write_conf_file(rec);
+    write_default_conf_file("AA:BB:CC:DD:EE:02");
+    EXPECT_EQ(slurp(conf(kMac)).substr(0, 22), "MAC=" + std::string(kMac) + "\n");
+    EXPECT_EQ(slurp(conf("aa:bb:cc:dd:ee:02")).substr(0, 22), "MAC=aa:bb:cc:dd:ee:02\n");
+    remove_conf_files(kMac);
+    EXPECT_EQ(system(("test \"$(ls -A '" + dir_ + "')\" = 'aa:bb:cc:dd:ee:02.conf'").c_str()), 0);
+    EXPECT_FALSE(find_conf_file(path, sizeof path, kMac));
+}
+
+// Links, FIFOs and folders under a conf file's name are not read, and
+// opening them never blocks; what the daemon writes replaces a link at its
+// name (or at the name of its temporary copy) and never writes through it.
+TEST_F(ClientTable, OnlyRegularFilesAreReadAndLinksAreNeverWrittenThrough)
+{
+    const std::string target = dir_ + "/target";
+    spew(target, conf_text(kMac, {"MachineName=secret"}));
+    symlink(target.c_str(), conf(kMac).c_str());
+    EXPECT_EQ(load_conf_file(conf(kMac).c_str()), -1);
+    remove(conf(kMac).c_str());
+    ASSERT_EQ(mkfifo(conf(kMac).c_str(), 0600), 0);
+    EXPECT_EQ(load_conf_file(conf(kMac).c_str()), -1);
+    remove(conf(kMac).c_str());
+    mkdir(conf(kMac).c_str(), 0700);
+    EXPECT_EQ(load_conf_file(conf(kMac).c_str()), -1);
+    rmdir(conf(kMac).c_str());
+    spew(target + "2", "TimerOn=5\n");
+    symlink((target + "2").c_str(), (dir_ + "/global_settings").c_str());
+    global_timer_on = 1;
+    read_global_settings();
+    EXPECT_EQ(global_timer_on, 1);
+
+    const std::string before = slurp(target);
+    symlink(target.c_str(), (conf(kMac) + ".new").c_str());
+    write_default_conf_file(kMac);
+    symlink(target.c_str(), conf("aa:bb:cc:dd:ee:02").c_str());
+    write_default_conf_file("aa:bb:cc:dd:ee:02");
+    EXPECT_EQ(slurp(target), before);
+    EXPECT_EQ(load_conf_file(conf(kMac).c_str()), 0);
+    EXPECT_EQ(load_conf_file(conf("aa:bb:cc:dd:ee:02").c_str()), 1);
+    EXPECT_FALSE(std::filesystem::exists(conf(kMac) + ".new"));
 }
 
 TEST_F(ClientTable, ScanSkipsAllZeroMacAndMarksRemovedClients)

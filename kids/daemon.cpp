@@ -9,6 +9,7 @@
 #include <ctime>
 #include <unistd.h>
 
+#include "files.h"
 #include "state.h"
 #include "status.h"
 #include "uci_utils.h"
@@ -76,9 +77,9 @@ void del_client(const char *mac)
     rec.free = 1;
     rec.id = -1;
     counts_cleared = true;
-    char path[256];
-    if (conf_path(path, sizeof path, mac))
-        remove(path);
+    // Whatever the letter case of its name: a file left would bring the
+    // client back at the next scan.
+    remove_conf_files(mac);
 }
 
 // A relative sleep that only a stop request cuts short.
@@ -171,7 +172,7 @@ void process_command_file()
 {
     char path[256];
     snprintf(path, sizeof path, "%s/kids_command", kids_dir);
-    FILE *f = fopen(path, "re");
+    FILE *f = open_for_reading(path);
     if (!f)
         return;
     char line[512];

@@ -44,8 +44,9 @@ void format_status_line(char *line, size_t size, const ClientRecord &rec, int co
 // status file could not be created).
 int get_client_list();
 
-// Carries out KIDS_DIR/kids_command (deleted once read): "reset_timer MAC..."
-// or "del_client MAC...".
+// Carries out KIDS_DIR/kids_command (deleted once read; only a regular file
+// is read): "reset_timer MAC..." or "del_client MAC...", MACs in any letter
+// case.
 void process_command_file();
 
 // Start-up and the main loop; returns only when detaching fails (1).

@@ -90,7 +90,7 @@ TEST_F(CommandFile, LinesAndTheirEffect)
         {"reset_timer_" + std::string(A), true, false},   // any one separator
         {"reset_timers " + std::string(A), true, false},  // leading characters decide
         {"reset_timer " + std::string(A) + "\nreset_timer " + B, true, false},  // first line only
-        {"reset_timer 3C:22:FB:10:20:31", false, false},
+        {"reset_timer 3C:22:FB:10:20:31", true, false},  // a MAC in any letter case
     };
     for (const Case &c : cases) {
         SetUp();
@@ -115,6 +115,16 @@ TEST_F(CommandFile, DelClientFreesTheSlotAndRemovesItsConfFile)
     EXPECT_NE(find_client(A), -1);
     run("del_client");
     EXPECT_NE(find_client(A), -1);
+
+    // A conf file named in capitals is found and removed too: a rescan does
+    // not bring the client back.
+    std::string upper = dir_ + "/3C:22:FB:10:20:31.conf";
+    std::filesystem::rename(conf(A), upper);
+    run("del_client 3c:22:FB:10:20:31");
+    EXPECT_EQ(find_client(A), -1);
+    EXPECT_FALSE(std::filesystem::exists(upper));
+    scan_conf_files();
+    EXPECT_EQ(find_client(A), -1);
 }
 
 // The scan in a simulated router whose DPI engine knows no users and whose

@@ -1,8 +1,27 @@
 #include "files.h"
 
+#include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "kids.h"
+
+FILE *create_afresh(const char *path)
+{
+    if (unlink(path) != 0 && errno != ENOENT)
+        return nullptr;
+    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    FILE *f = fdopen(fd, "w");
+    if (!f) {
+        close(fd);
+        unlink(path);
+    }
+    return f;
+}
 
 bool write_file_whole(const char *path, void (*write_text)(FILE *f, const void *ctx),
                       const void *ctx)
@@ -11,7 +30,7 @@ bool write_file_whole(const char *path, void (*write_text)(FILE *f, const void *
     int n = snprintf(next, sizeof next, "%s.new", path);
     if (n < 0 || static_cast<size_t>(n) >= sizeof next)
         return false;
-    FILE *f = fopen(next, "w");
+    FILE *f = create_afresh(next);
     if (!f)
         return false;
     write_text(f, ctx);
@@ -19,8 +38,41 @@ bool write_file_whole(const char *path, void (*write_text)(FILE *f, const void *
     whole = fclose(f) == 0 && whole;
     if (whole && rename(next, path) == 0)
         return true;
-    remove(next);
+    unlink(next);
     return false;
 }
 
-FILE *open_for_reading(const char *path) { return fopen(path, "r"); }
+FILE *open_for_reading(const char *path)
+{
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return nullptr;
+    struct stat st;
+    int flags = fcntl(fd, F_GETFL);
+    FILE *f = nullptr;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 &&
+        fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
+        f = fdopen(fd, "r");
+    if (!f)
+        close(fd);
+    return f;
+}
+
+LineRead read_line(FILE *f, char *buf, size_t size, bool *next_blank)
+{
+    // fgets ends the text at buf[size - 1] only when it filled the buffer
+    // (a NUL inside the line does not fool this, as strlen would be).
+    buf[size - 1] = 'x';
+    if (!fgets(buf, static_cast<int>(size), f))
+        return LineRead::end;
+    if (buf[size - 1] != '\0' || buf[size - 2] == '\n')
+        return LineRead::ok;
+    int c = getc(f);
+    if (c == '\n' || c == EOF)
+        return LineRead::ok;
+    if (next_blank)
+        *next_blank = c == ' ' || c == '\t';
+    while (c != '\n' && c != EOF)
+        c = getc(f);
+    return LineRead::too_long;
+}

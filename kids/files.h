@@ -1,13 +1,27 @@
 // Files of the daemon's folder: written whole or not at all, and read only
 // when they are what they claim to be.
+//
+// The folder may be writable by others than the daemon, which runs as root:
+// anything found there under a name the daemon uses may be a symlink, a FIFO
+// or a leftover of a crashed run. So every file is created afresh, never
+// through a link, and only plain files are read, without ever blocking.
 #pragma once
 
+#include <cstddef>
 #include <cstdio>
 
+// Creates PATH for writing ("w" stream) as a new file of the process's own:
+// whatever stands at PATH (a leftover, a symlink) is removed first, and the
+// file is then created exclusively without following a link (mode 0666
+// less the umask). Null when that fails, for instance because something
+// took the name again in between.
+FILE *create_afresh(const char *path);
+
 // Writes PATH whole or not at all: the text goes to PATH.new (which the conf
-// scan's "*.conf" does not match) and replaces PATH only once all of it is
-// written, so that a full file system or a reader in between never sees a
-// part of one. false when PATH was left as it was.
+// scan's "*.conf" does not match), made by create_afresh(), and replaces
+// PATH only once all of it is written, so that a full file system or a
+// reader in between never sees a part of one; a symlink at PATH is replaced,
+// never followed. false when PATH was left as it was.
 bool write_file_whole(const char *path, void (*write_text)(FILE *f, const void *ctx),
                       const void *ctx);
 template <typename Fn>
@@ -18,5 +32,16 @@ bool write_file_whole(const char *path, const Fn &write_text)
         &write_text);
 }
 
-// Opens PATH for reading ("r" stream), or null.
+// Opens PATH for reading ("r" stream) when it is a regular file, not
+// through a symlink; null otherwise. Opening never blocks (a FIFO under the
+// name is refused, not waited on).
 FILE *open_for_reading(const char *path);
+
+// Reads the next line of f into buf (size bytes): a line of at most
+// size - 1 characters is ok (its line end, when it fits, kept). A longer
+// line is read past up to its end and reported as too_long; buf then holds
+// its first size - 1 characters, and *next_blank (when given) tells whether
+// the character that followed them is a blank or a tab, that is whether
+// the last word in buf is whole.
+enum class LineRead { ok, too_long, end };
+LineRead read_line(FILE *f, char *buf, size_t size, bool *next_blank = nullptr);

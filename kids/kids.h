@@ -6,7 +6,9 @@
 // allocated. Functions are not reentrant and run on the one thread of the
 // process. MAC texts that reach the table, a file name or a command line are
 // always well-formed (mac_well_formed()); operations given another text skip
-// it.
+// it. A MAC names one client whatever its letter case: the table, the conf
+// file names and every file the daemon writes hold it in lower case, and
+// every lookup compares without regard to case.
 //
 // The update pass itself (station scan, status file, publication) lives with
 // the daemon; it calls update_clients() with the pass's connected[] and a
@@ -61,26 +63,35 @@ extern const char *kids_dir;
 constexpr char ZERO_MAC[] = "00:00:00:00:00:00";
 
 // Six pairs of hex digits joined by colons, nothing else.
+constexpr size_t MAC_TEXT_LEN = 17;
 bool mac_well_formed(const char *mac);
+// The first MAC_TEXT_LEN characters of text have that form (what follows
+// does not matter).
+bool mac_text_at(const char *text);
+// A well-formed mac in lower case into out; false (out untouched) for any
+// other text.
+bool mac_lower(char out[MAC_TEXT_LEN + 1], const char *mac);
 
 // Every slot zeroed, then free = 1.
 void clear_client_table();
-// First slot whose mac equals mac exactly, or -1.
+// First slot whose mac equals mac but for letter case, or -1.
 int find_client(const char *mac);
-// Parses one conf file into the table: slot index, or -1 (cannot open, no
-// well-formed "MAC=" first line, table full, or a line of the format
-// missing: a file caught while being written, which changes nothing). An
-// existing record whose name, limit, effective timer or valid changes
-// starts the day afresh.
+// Parses one conf file into the table: slot index, or -1 (not a regular
+// file, no well-formed "MAC=" first line, table full, or a line of the
+// format missing: a file caught while being written, which changes
+// nothing). The MAC is kept in lower case. A line longer than LINE_SIZE - 1
+// characters is passed over whole. An existing record whose name, limit,
+// effective timer or valid changes starts the day afresh.
 int load_conf_file(const char *path);
 // Loads every KIDS_DIR/*.conf (sorted, all-zero MAC skipped); slots whose
 // file is gone become removed: valid = 0, used_seconds = online_since = 0.
 // A client whose file is there but does not load (caught while rewritten)
 // stays as it was.
 void scan_conf_files();
-// KIDS_DIR/MAC.conf of the record, or of a new station with default values.
-// Nothing is written for a MAC that is not well-formed; a file that cannot
-// be written whole (full file system) leaves the previous one as it was.
+// KIDS_DIR/MAC.conf of the record, or of a new station with default values,
+// named and filled with the MAC in lower case. Nothing is written for a MAC
+// that is not well-formed; a file that cannot be written whole (full file
+// system) leaves the previous one as it was.
 void write_conf_file(const ClientRecord &rec);
 void write_default_conf_file(const char *mac);
 // Global flags from KIDS_DIR/global_settings; a missing file or a value
@@ -102,9 +113,14 @@ void parse_schedule_row(int8_t row[HOURS], const char *text);
 // The row as 24 "%d" values joined by commas, into out (size bytes).
 void format_schedule_row(char *out, size_t size, const int8_t row[HOURS]);
 
-// The conf file path of mac into path (size bytes); false when mac is not
-// well-formed or the path does not fit.
+// The conf file path of mac (named in lower case) into path (size bytes);
+// false when mac is not well-formed or the path does not fit.
 bool conf_path(char *path, size_t size, const char *mac);
+// The conf file of mac as it is there, whatever the letter case of its
+// name (the lower-case name first) into path; false when there is none.
+bool find_conf_file(char *path, size_t size, const char *mac);
+// Removes every conf file of mac, whatever the letter case of its name.
+void remove_conf_files(const char *mac);
 
 // ---- enforcement -----------------------------------------------------------
 
@@ -178,12 +194,14 @@ void update_clients(const int connected[MAX_CLIENTS], const PassClock &clock,
 
 // ---- kidsconf save and load -------------------------------------------------
 
-// Global flags from kidsconf.global, then a fresh global_settings file.
+// Global flags from kidsconf.global, then a fresh global_settings file
+// (written whole, like the conf files).
 void load_global_flags();
 // Client sections 0, 1, ... up to the first without a MAC (at most
 // MAX_CLIENTS are counted).
 int count_client_sections();
-// Section index holding mac, or the count when none does.
+// Section index holding mac (letter case aside), or the count when none
+// does.
 int find_client_section(const char *mac);
 // Fills rec (zeroed by the caller) from section n; the effective switches
 // use the global flags as they are now.
@@ -191,8 +209,9 @@ void read_client_section(ClientRecord &rec, int n);
 // One conf file per client section.
 void export_all_clients();
 // Stores rec into the section of mac (a new one at the end when none holds
-// it) and commits kidsconf.
+// it), its MAC in lower case, and commits kidsconf.
 void save_client(const char *mac, const ClientRecord &rec);
-// `kids save MAC` and `kids load MAC`.
+// `kids save MAC` and `kids load MAC`, MAC in any letter case. The program
+// runs each under the kidsconf lock (kids_lock.h).
 void save_command(const char *mac);
 void load_command(const char *mac);

@@ -1,12 +1,14 @@
 // Fuzz target of the DHCP lease lookup: the input is the lease file, looked
 // up for a fixed MAC and for the first word of the input, each into rooms of
 // several sizes. Found: a word of 1 .. size-1 characters without blanks that
-// follows the MAC on a line of the file. Not found: the room untouched.
+// follows the MAC (in any letter case) as a word of its own on a line of the
+// file. Not found: the room untouched.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 #include "fuzz_check.h"
 #include "kids_fuzz_dir.h"
@@ -15,6 +17,20 @@
 namespace {
 
 void check(bool ok, const char *what) { fuzz_check(ok, "kids_lease_fuzz", what); }
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// text holds word, letter case aside, between blanks or line ends.
+bool holds_word(const std::string &text, const char *word)
+{
+    size_t n = strlen(word);
+    for (size_t at = 0; at + n <= text.size(); at++) {
+        if (strncasecmp(text.c_str() + at, word, n) == 0 && (at == 0 || blank(text[at - 1])) &&
+            at + n < text.size() && blank(text[at + n]))
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -44,9 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             size_t len = strnlen(ip, room);
             check(len > 0 && len < room, "address unterminated or empty");
             check(!strpbrk(ip, " \t\r\n"), "address holds a blank");
-            check(text.find(std::string(mac)) != std::string::npos &&
-                      text.find(ip) != std::string::npos,
-                  "address not from the file");
+            check(text.find(ip) != std::string::npos, "address not from the file");
+            check(holds_word(text, mac), "MAC not a word of the file");
         }
     }
     return 0;

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
+#include "files.h"
 #include "kids.h"
 #include "uci_utils.h"
 #include "common/number.h"
@@ -34,13 +36,12 @@ void load_global_flags()
 {
     global_timer_on = dec(uci_safe_get("kidsconf.global.global_TimerEnabled"));
     global_schedule_on = dec(uci_safe_get("kidsconf.global.global_ScheduleEnabled"));
-    char cmd[LINE_SIZE];
-    snprintf(cmd, sizeof cmd, "echo \"TimerOn=%d\" > %s/global_settings", global_timer_on,
-             kids_dir);
-    (void)!system(cmd);
-    snprintf(cmd, sizeof cmd, "echo \"ScheduleOn=%d\" >> %s/global_settings",
-             global_schedule_on, kids_dir);
-    (void)!system(cmd);
+    // Whole or not at all: a full /tmp leaves the previous file.
+    char path[LINE_SIZE];
+    snprintf(path, sizeof path, "%s/global_settings", kids_dir);
+    write_file_whole(path, [](FILE *f) {
+        fprintf(f, "TimerOn=%d\nScheduleOn=%d\n", global_timer_on, global_schedule_on);
+    });
     uci_free();
 }
 
@@ -59,7 +60,7 @@ int find_client_section(const char *mac)
 {
     int count = count_client_sections();
     int n = 0;
-    while (n < count && strcmp(section_get(n, "MAC"), mac) != 0)
+    while (n < count && strcasecmp(section_get(n, "MAC"), mac) != 0)
         n++;
     uci_free();
     return n;
@@ -68,8 +69,11 @@ int find_client_section(const char *mac)
 void read_client_section(ClientRecord &rec, int n)
 {
     rec.id = n;
+    // A MAC in capitals names the same client as the station scan's lower
+    // case; a text that is no MAC is kept as it is (no file is made for it).
     const char *mac = section_get(n, "MAC");
-    copy_text(rec.mac, *mac ? mac : ZERO_MAC, sizeof rec.mac);
+    if (!mac_lower(rec.mac, mac))
+        copy_text(rec.mac, *mac ? mac : ZERO_MAC, sizeof rec.mac);
     copy_text(rec.name, section_get(n, "Name"), sizeof rec.name);
     rec.timer_on = effective_switch(global_timer_on, dec(section_get(n, "TimerEnabled")));
     rec.schedule_on = effective_switch(global_schedule_on, dec(section_get(n, "ScheduleEnabled")));
@@ -98,7 +102,9 @@ void save_client(const char *mac, const ClientRecord &rec)
 {
     int n = find_client_section(mac);
     char value[LINE_SIZE];
-    section_set(n, "MAC", mac);
+    if (!mac_lower(value, mac))
+        copy_text(value, mac, sizeof value);
+    section_set(n, "MAC", value);
     section_set(n, "Name", rec.name);
     snprintf(value, sizeof value, "%d", rec.timer_on);
     section_set(n, "TimerEnabled", value);
@@ -124,10 +130,11 @@ void save_command(const char *mac)
         return;
     clear_client_table();
     load_global_flags();
-    load_conf_file(path);
+    if (find_conf_file(path, sizeof path, mac))
+        load_conf_file(path);
     int slot = find_client(mac);
     if (slot >= 0)
-        save_client(mac, client_table[slot]);
+        save_client(client_table[slot].mac, client_table[slot]);
 }
 
 void load_command(const char *mac)

@@ -2,14 +2,19 @@
 // first argument is a command word.
 #include <csignal>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "daemon.h"
+#include "kids_lock.h"
 
 int main(int argc, char **argv)
 {
     // A reload signal meant for the daemon must not end a one-shot job.
     signal(SIGUSR1, SIG_IGN);
     signal(SIGUSR2, SIG_IGN);
+    // What kids writes is readable by all and writable by root only,
+    // whatever umask it was started with.
+    umask(022);
 
     const char *word = argc > 1 ? argv[1] : "";
     if (strcmp(word, "init") == 0) {
@@ -17,10 +22,12 @@ int main(int argc, char **argv)
         return 0;
     }
     if (strcmp(word, "save") == 0 && argc > 2) {
+        kids_lock_hold(KIDS_LOCK_FILE);
         save_command(argv[2]);
         return 0;
     }
     if (strcmp(word, "load") == 0 && argc > 2) {
+        kids_lock_hold(KIDS_LOCK_FILE);
         load_command(argv[2]);
         return 0;
     }

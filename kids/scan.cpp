@@ -5,7 +5,6 @@
 #include <cstring>
 #include <linux/wireless.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 
 #include "daemon.h"
 #include "dpi/devdb.h"
@@ -74,11 +73,14 @@ void name_client(ClientRecord &rec, const DpiView &dpi, const unsigned char mac[
 void add_new_station(const char *mac)
 {
     char path[256];
-    if (!has_free_slot() || !conf_path(path, sizeof path, mac))
+    if (!has_free_slot())
         return;
-    struct stat st;
-    if (lstat(path, &st) != 0)
+    // The file waiting may be named in capitals.
+    if (!find_conf_file(path, sizeof path, mac)) {
+        if (!conf_path(path, sizeof path, mac))
+            return;
         write_default_conf_file(mac);
+    }
     load_conf_file(path);
 }
 

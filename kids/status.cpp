@@ -1,6 +1,11 @@
 #include "status.h"
 
 #include <cstring>
+#include <strings.h>
+#include <unistd.h>
+
+#include "files.h"
+#include "kids.h"
 
 namespace {
 
@@ -38,23 +43,14 @@ const char *short_escape(unsigned char c)
     }
 }
 
-// The first line of f with at most max characters; the rest of a longer
-// line is read past and the line is reported as too long.
-enum class Line { ok, too_long, end };
-
-Line read_line(FILE *f, char *buf, size_t size)
+// The next blank-separated word from *p on, or an empty one; *p moves past
+// it.
+const char *next_word(const char **p, size_t *len)
 {
-    if (!fgets(buf, static_cast<int>(size), f))
-        return Line::end;
-    size_t len = strlen(buf);
-    if (len > 0 && buf[len - 1] == '\n')
-        return Line::ok;
-    if (feof(f))
-        return Line::ok;
-    int c;
-    while ((c = getc(f)) != EOF && c != '\n') {
-    }
-    return Line::too_long;
+    const char *w = *p + strspn(*p, " \t");
+    *len = strcspn(w, " \t\r\n");
+    *p = w + *len;
+    return w;
 }
 
 }  // namespace
@@ -102,16 +98,24 @@ bool lookup_lease(const char *path, const char *mac, char *ip, size_t size)
     FILE *f = fopen(path, "re");
     if (!f)
         return false;
-    char line[LEASE_LINE_MAX + 2];
+    // Only the first piece of a longer line counts; the rest is passed over.
+    char line[LEASE_LINE_MAX + 1];
     bool found = false;
-    for (Line got; (got = read_line(f, line, sizeof line)) != Line::end;) {
-        const char *at = got == Line::ok ? strstr(line, mac) : nullptr;
-        if (!at)
+    bool next_blank = false;
+    for (LineRead got; (got = read_line(f, line, sizeof line, &next_blank)) != LineRead::end;) {
+        // The lease's own MAC is the first word of the line that is a MAC
+        // text; a host name or client id after it that holds a MAC is not.
+        const char *p = line, *word;
+        size_t len;
+        do {
+            word = next_word(&p, &len);
+        } while (len > 0 && !(len == MAC_TEXT_LEN && mac_text_at(word)));
+        if (len == 0 || strlen(mac) != MAC_TEXT_LEN || strncasecmp(word, mac, len) != 0)
             continue;
-        at += strlen(mac);
-        at += strspn(at, " \t");
-        size_t len = strcspn(at, " \t\r\n");
-        if (len > 0 && len < size) {
+        const char *at = next_word(&p, &len);
+        // An address cut by the end of the piece is not the address.
+        bool whole = *p != '\0' || got == LineRead::ok || next_blank;
+        if (len > 0 && len < size && whole) {
             memcpy(ip, at, len);
             ip[len] = '\0';
             found = true;
@@ -128,10 +132,10 @@ bool status_open(StatusFile &sf, const char *dir)
     snprintf(tmp_path, sizeof tmp_path, "%s/status.tmp", dir);
     snprintf(sf.next_path, sizeof sf.next_path, "%s/status.new", dir);
     snprintf(sf.path, sizeof sf.path, "%s/status", dir);
-    sf.tmp = fopen(tmp_path, "we");
+    sf.tmp = create_afresh(tmp_path);
     if (!sf.tmp)
         return false;
-    sf.next = fopen(sf.next_path, "we");
+    sf.next = create_afresh(sf.next_path);
     return true;
 }
 
@@ -156,6 +160,6 @@ bool status_publish(StatusFile &sf)
     sf.next = nullptr;
     if (whole && rename(sf.next_path, sf.path) == 0)
         return true;
-    remove(sf.next_path);
+    unlink(sf.next_path);
     return false;
 }

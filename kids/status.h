@@ -24,10 +24,13 @@ constexpr size_t STATUS_PATH_SIZE = 256;
 // that follows. Returns the length written.
 size_t json_escape(char *dst, size_t size, const char *text);
 
-// Finds the IP address of mac in the lease file: the first line holding the
-// MAC text (exact, case-sensitive), the word after it. true and ip filled
-// when found; false, ip untouched, when the file is missing, no line holds
-// the MAC, or the address does not fit ip (size - 1 characters).
+// Finds the IP address of mac in the lease file: the first line whose own
+// MAC field (its first word that is a MAC text) is mac, letter case aside;
+// the address is the word after it. Of a line over LEASE_LINE_MAX
+// characters only the first LEASE_LINE_MAX count (an address cut there is
+// not taken); the rest is passed over. true and ip filled when found;
+// false, ip untouched, when the file is missing, no line is the MAC's, or
+// the address does not fit ip (size - 1 characters).
 bool lookup_lease(const char *path, const char *mac, char *ip, size_t size);
 
 struct StatusFile {
@@ -37,8 +40,9 @@ struct StatusFile {
     char path[STATUS_PATH_SIZE] = "";
 };
 
-// Creates or truncates DIR/status.tmp and DIR/status.new. false when
-// status.tmp cannot be created (nothing is left open then).
+// Creates DIR/status.tmp and DIR/status.new afresh (create_afresh(): never
+// through a link). false when status.tmp cannot be created (nothing is
+// left open then).
 bool status_open(StatusFile &sf, const char *dir = KIDS_DIR);
 // Adds one line; the line end is added here.
 void status_put(StatusFile &sf, const char *line);

@@ -77,11 +77,11 @@ TEST_F(KidsFiles, LeaseLookup)
     } cases[] = {
         {"3c:22:fb:10:20:31", "192.168.1.100"},      // the first line wins
         {"a4:83:e7:5b:0c:02", "192.168.1.101"},      // blanks and tabs
-        {"A4:83:E7:5B:0C:02", nullptr},              // exact letter case
+        {"A4:83:E7:5B:0C:02", "192.168.1.101"},      // any letter case
         {"f0:18:98:aa:bb:03", "123456789012345678901"},  // 21 characters fit
         {"f0:18:98:aa:bb:04", nullptr},              // 22 do not: refused
         {"f0:18:98:aa:bb:05", nullptr},              // no address after the MAC
-        {"aa:bb:cc:dd:ee:01", "10.0.0.1"},           // over-long line passed over
+        {"aa:bb:cc:dd:ee:01", "10.0.0.9"},           // first piece of an over-long line
         {"aa:bb:cc:dd:ee:02", "10.0.0.2"},
         {"00:11:22:33:44:55", nullptr},
     };
@@ -94,6 +94,49 @@ TEST_F(KidsFiles, LeaseLookup)
     char ip[22] = "keep";
     EXPECT_FALSE(lookup_lease(path("missing").c_str(), "3c:22:fb:10:20:31", ip, sizeof ip));
     EXPECT_STREQ(ip, "keep");
+}
+
+// Another device's lease may carry the client's MAC in its host name or
+// client id: only the lease's own MAC field (the first MAC of the line)
+// names a client, and its address is the field after it. Of a line longer
+// than 255 characters the first 255 count.
+TEST_F(KidsFiles, LeaseLookupTakesTheLeasesOwnMacField)
+{
+    const std::string mac = "3c:22:fb:10:20:31";
+    const std::string lease = "1893456000 " + mac + " 192.168.1.100 tablet *\n";
+    // The address at characters 250..258 or 246..254 of a long line.
+    auto padded = [&](size_t blanks) {
+        return "1" + std::string(blanks, ' ') + mac + " 10.0.0.77 " + std::string(300, 'z') + "\n";
+    };
+    struct Case {
+        const char *what;
+        std::string text;
+        const char *ip;  // nullptr: not found
+    } cases[] = {
+        {"client id holding the MAC",
+         "1893456000 aa:aa:aa:aa:aa:01 192.168.1.66 evil 01:" + mac + "\n" + lease, "192.168.1.100"},
+        {"host name holding the MAC",
+         "1893456000 aa:aa:aa:aa:aa:02 192.168.1.67 x" + mac + ".evil.example *\n" + lease,
+         "192.168.1.100"},
+        {"client id that is the MAC",
+         "1893456000 aa:aa:aa:aa:aa:03 192.168.1.68 host " + mac + "\n" + lease, "192.168.1.100"},
+        {"MAC inside a longer word", "1893456000 " + mac + "0 192.168.1.69 h *\n" + lease,
+         "192.168.1.100"},
+        {"lease in capitals", "1893456000 3C:22:FB:10:20:31 192.168.1.70 h *\n", "192.168.1.70"},
+        {"long client id", "1893456000 " + mac + " 192.168.1.71 h 01:" + std::string(400, 'f') +
+                               "\n" + lease, "192.168.1.71"},
+        {"long line is one line", "1 aa:aa:aa:aa:aa:04 10.0.0.1 h " + std::string(300, 'h') +
+                                      " " + mac + " 10.0.0.66\n" + lease, "192.168.1.100"},
+        {"address cut by the piece's end", padded(231) + lease, nullptr},
+        {"address ending the piece", padded(227), "10.0.0.77"},
+    };
+    for (const Case &c : cases) {
+        write("leases", c.text);
+        char ip[22] = "keep";
+        bool found = lookup_lease(path("leases").c_str(), mac.c_str(), ip, sizeof ip);
+        EXPECT_EQ(found, c.ip != nullptr) << c.what;
+        EXPECT_STREQ(ip, c.ip ? c.ip : "keep") << c.what;
+    }
 }
 
 TEST_F(KidsFiles, PublicationReplacesStatusWholeAndKeepsTheTemporaryCopy)

@@ -14,6 +14,9 @@
 #include <regex>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "router.h"
 #include "trace.h"
 
@@ -475,6 +478,158 @@ TEST_F(Kids, NoTimerStartsUpButNeverRunsAPass)
     EXPECT_TRUE(r.exists("tmp/kidstimer/kids_command"));
 }
 
+// Files and names that a careless or hostile writer of the folder leaves.
+
+// A MAC written in capitals (kidsconf, the command file, the leases) names
+// the client the station scan sees in lower case: enforced, one conf file,
+// one status line.
+TEST_F(Kids, MacInCapitalsIsOneClientAndEnforced)
+{
+    const std::string upper = "3C:22:FB:10:20:31";
+    r.write("etc/config/kidsconf",
+            "\nconfig global 'global'\n\toption global_TimerEnabled '1'\n"
+            "\toption global_ScheduleEnabled '0'\n"
+            "\nconfig client '0'\n\toption MAC '" + upper + "'\n\toption Name 'Tom'\n"
+            "\toption TimerEnabled '1'\n\toption TimerLimit '0:01'\n\toption Enabled '1'\n");
+    r.write("tmp/dhcp.leases", "1893456000 " + upper + " 192.168.1.100 tablet *\n");
+    stations("ra0", {A});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+    wait_acl(A, 6);
+    EXPECT_EQ(acl_commands(), on_all("ACLAddEntry", A));
+    EXPECT_EQ(r.run({"ls", "/tmp/kidstimer"}).out, A + ".conf\nglobal_settings\nstate\nstatus\nstatus.tmp\n");
+    Lines lines = lines_of(status());
+    ASSERT_EQ(lines.size(), 1u) << status();
+    EXPECT_TRUE(std::regex_search(lines[0], std::regex(
+        "^\\{\"id\":\"0\",\"mac\":\"" + A + "\",.*\"name\":\"Tom\",.*\"limit\":\"0:01\"\\},"
+        "\"status\":\\{\"remaining\":\"0:00:00\",\"connected\":true,\"ip\":\"192.168.1.100\"")))
+        << lines[0];
+
+    // reset_timer in capitals frees it; del_client in mixed case forgets it
+    // and its file, and a rescan does not bring it back.
+    command("reset_timer " + upper);
+    usr1();
+    EXPECT_EQ(acl_commands(), cat({on_all("ACLAddEntry", A), on_all("ACLDelEntry", A)}));
+    command("del_client 3C:22:fb:10:20:31");
+    usr1();
+    stop();
+    // The station, still associated, is seen again as new: one conf file
+    // (a default one), one line, a discovered client.
+    EXPECT_EQ(r.run({"ls", "/tmp/kidstimer"}).out, A + ".conf\nglobal_settings\nstate\nstatus\nstatus.tmp\n");
+    EXPECT_EQ(r.read("tmp/kidstimer/" + A + ".conf").rfind("MAC=" + A + "\nID=-1\nMachineName=\n", 0), 0u);
+    EXPECT_EQ(lines_of(status()).size(), 1u) << status();
+    EXPECT_EQ(status_of(A).rfind("{\"id\":\"-1\"", 0), 0u) << status();
+}
+
+// The daemon runs as root; the folder may be writable by others. Links
+// planted under the names it writes are replaced, never written through;
+// a linked conf file is not read; what it writes is 0644 whatever umask it
+// was started with.
+TEST_F(Kids, LinksPlantedInTheFolderAreNeverWrittenThrough)
+{
+    struct Plant {
+        std::string name, target;
+    } plants[] = {
+        {"status.new", "etc/target_status_new"},
+        {"status.tmp", "etc/target_status_tmp"},
+        {A + ".conf.new", "etc/target_conf_new"},
+        {"global_settings", "etc/target_global"},
+        {B + ".conf", "etc/target_conf"},
+    };
+    for (const Plant &p : plants) {
+        std::string text = p.name == B + ".conf" ? Conf{.mac = B, .name = "SECRET"}.text()
+                                                 : "secret of " + p.target + "\n";
+        r.write(p.target, text);
+        ASSERT_EQ(chmod(r.path(p.target).c_str(), 0600), 0);
+        ASSERT_EQ(symlink(("/" + p.target).c_str(), r.path("tmp/kidstimer/" + p.name).c_str()), 0);
+    }
+    stations("ra0", {A});  // new: it gets a default conf file
+    r.write("tmp/done", "");
+    mode_t before = umask(0);
+    start("@2026-06-10 12:00:00");
+    wait_passes(4);
+    umask(before);
+    stop();
+
+    for (const Plant &p : plants) {
+        std::string text = p.name == B + ".conf" ? Conf{.mac = B, .name = "SECRET"}.text()
+                                                 : "secret of " + p.target + "\n";
+        EXPECT_EQ(r.read(p.target), text) << p.name;
+        struct stat st;
+        ASSERT_EQ(stat(r.path(p.target).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u) << p.name;
+    }
+    Line seen{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true};
+    EXPECT_EQ(status(), seen.text());
+    EXPECT_EQ(r.read("tmp/kidstimer/global_settings"), "TimerOn=1\nScheduleOn=1\n");
+    for (const char *name : {"status", "status.tmp", "global_settings", "3c:22:fb:10:20:31.conf"}) {
+        struct stat st;
+        ASSERT_EQ(lstat(r.path("tmp/kidstimer/" + std::string(name)).c_str(), &st), 0) << name;
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
+        EXPECT_EQ(st.st_mode & 07777, 0644u) << name;
+    }
+}
+
+// A FIFO under a conf file's name or the command file's is not opened for
+// reading: the daemon neither hangs at start-up nor at a reload.
+TEST_F(Kids, FifosInTheFolderDoNotHangTheDaemon)
+{
+    ASSERT_EQ(mkfifo(r.path("tmp/kidstimer/" + B + ".conf").c_str(), 0666), 0);
+    stations("ra0", {A});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+    wait_passes(3);
+    ASSERT_EQ(mkfifo(r.path("tmp/kidstimer/kids_command").c_str(), 0666), 0);
+    usr1();
+    stop();
+    Line seen{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true};
+    EXPECT_EQ(status(), seen.text());
+}
+
+// A conf line longer than the 4095-character line buffer is passed over
+// whole: a limit at the end of a long name is not a line of its own.
+TEST_F(Kids, LongConfLineCarriesNoSetting)
+{
+    r.write("tmp/kidstimer/" + A + ".conf",
+            Conf{.mac = A, .name = "Tom", .timer = 1, .set_time = "2:00"}.text() +
+                "MachineName=" + std::string(4100, 'x') + "SetTime=0:01\n");
+    stations("ra0", {A});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+    wait_passes(150);  // two and a half minutes
+    stop();
+    EXPECT_EQ(acl_commands(), Lines{});
+    EXPECT_TRUE(std::regex_search(status_of(A), std::regex(
+        "\"name\":\"Tom\",.*\"limit\":\"2:00\"\\},\"status\":\\{\"remaining\":\"1:5[0-9]:[0-9]{2}\"")))
+        << status_of(A);
+}
+
+// The lease lookup takes a client's address from the lease whose own MAC
+// field is the client's: another device's client id or host name holding
+// the MAC neither hides the address nor gives another; a line over 255
+// characters still gives the address in its first 255.
+TEST_F(Kids, LeasesOfOtherDevicesHoldingTheMacDoNotMisdirectTheLookup)
+{
+    r.write("tmp/dhcp.leases",
+            "1893456000 aa:aa:aa:aa:aa:01 192.168.1.66 evil 01:" + A + "\n"
+            "1893456000 aa:aa:aa:aa:aa:02 192.168.1.67 x" + B + ".evil.example *\n"
+            "1893456000 " + A + " 192.168.1.100 tablet *\n"
+            "1893456000 " + B + " 192.168.1.101 phone *\n"
+            "1893456000 " + C + " 192.168.1.102 tv 01:" + std::string(300, 'f') + "\n");
+    stations("ra0", {A, B, C});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+    wait_passes(3);
+    stop();
+    Line a{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true, .ip = "192.168.1.100"};
+    Line b = a, c = a;
+    b.mac = B;
+    b.ip = "192.168.1.101";
+    c.mac = C;
+    c.ip = "192.168.1.102";
+    EXPECT_EQ(status(), a.text() + b.text() + c.text());
+}
+
 // The web interface reads the status file while the daemon replaces it. A
 // machine name the user typed and a host name the device chose carry JSON
 // syntax; every line stays one object with its own members.
@@ -534,9 +689,8 @@ TEST_F(Kids, SteadyStatePassStartsNoProcess)
                         {kFaketime, "FAKETIME=@2026-06-10 12:00:00 x60",
                          "SIM_REQUEST_LOG=/tmp/requests"});
     ASSERT_TRUE(procs) << "strace cannot trace inside the simulated router";
-    EXPECT_EQ(shell_lines(*procs),
-              (Lines{"echo \"TimerOn=1\" > /tmp/kidstimer/global_settings",
-                     "echo \"ScheduleOn=1\" >> /tmp/kidstimer/global_settings"}));
+    // global_settings is written by the daemon itself: no shell at all.
+    EXPECT_EQ(shell_lines(*procs), Lines{});
     for (const Process &p : *procs) {
         std::string prog = p.program.empty() ? "" : p.program[0];
         std::string base = prog.substr(prog.rfind('/') + 1);

@@ -170,8 +170,6 @@ TEST(KidsConf, SaveWritesNothingWithoutAFittingConfFile)
         {"no conf file", kMac, "", ""},
         {"file names another MAC", kMac, conf_path(kMac),
          conf_text("aa:bb:cc:dd:ee:02", -1, "", 1, 1, "1:00", 1)},
-        {"MAC in upper case", "AA:BB:CC:DD:EE:01", conf_path(kMac),
-         conf_text(kMac, -1, "", 1, 1, "1:00", 1)},
         {"not a MAC", "../../etc/x", "etc/x.conf", conf_text(kMac, -1, "", 1, 1, "1:00", 1)},
         {"over-long MAC", std::string(5000, 'a'), "", ""},
     };
@@ -184,6 +182,113 @@ TEST(KidsConf, SaveWritesNothingWithoutAFittingConfFile)
         if (!c.file.empty())
             r.remove(c.file);
     }
+}
+
+// A MAC in any letter case names one client: in kidsconf, on the command
+// line and in a conf file's name. The daemon's form, lower case, is what
+// gets written.
+TEST(KidsConf, MacInAnyLetterCaseNamesOneClient)
+{
+    Router r;
+    const std::string upper = "AA:BB:CC:DD:EE:01";
+    r.write("etc/config/kidsconf",
+            global_section(1, 1) + client_section(0, upper, "Tab", 1, 1, "1:00", 1));
+    expect_quiet(kids(r, {"load", "aa:bb:CC:dd:ee:01"}));
+    EXPECT_EQ(r.run({"ls", "/tmp/kidstimer"}).out, std::string(kMac) + ".conf\nglobal_settings\n");
+    EXPECT_EQ(r.read(conf_path(kMac)), conf_text(kMac, 0, "Tab", 1, 1, "1:00", 1));
+
+    // Saved back into its own section, the MAC now in lower case.
+    r.write(conf_path(kMac), conf_text(kMac, 0, "Tab", 1, 1, "2:00", 1));
+    expect_quiet(kids(r, {"save", upper}));
+    EXPECT_EQ(r.read("etc/config/kidsconf"),
+              global_section(1, 1) + client_section(0, kMac, "Tab", 1, 1, "2:00", 1) + "\n");
+
+    // A conf file named in capitals, by the web interface, is found too.
+    r.remove(conf_path(kMac));
+    r.write(conf_path(upper), conf_text(upper, 0, "Tab", 1, 1, "3:00", 1));
+    expect_quiet(kids(r, {"save", kMac}));
+    EXPECT_EQ(r.read("etc/config/kidsconf"),
+              global_section(1, 1) + client_section(0, kMac, "Tab", 1, 1, "3:00", 1) + "\n");
+}
+
+// Saves of new clients at once: each chooses the first free section and
+// writes its options one by one. Under the lock they end as one after the
+// other: every client in a section of its own, whole.
+TEST(KidsConf, SavesAtOnceEndAsOneAfterTheOther)
+{
+    constexpr int kClients = 10;
+    Router r;
+    std::string script;
+    auto mac_of = [](int i) {
+        char mac[18];
+        snprintf(mac, sizeof mac, "02:00:00:00:01:%02x", i);
+        return std::string(mac);
+    };
+    for (int i = 0; i < kClients; i++) {
+        r.write(conf_path(mac_of(i)),
+                conf_text(mac_of(i), -1, "c" + std::to_string(i), 1, 1, "0:" + std::to_string(10 + i), 1));
+        script += "kids save " + mac_of(i) + " & ";
+    }
+    for (int round = 0; round < 3; round++) {
+        r.write("etc/config/kidsconf", global_section(1, 1));
+        ::Run run = r.run({"sh", "-c", script + "wait"});
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        std::string text = r.read("etc/config/kidsconf");
+        size_t sections = 0;
+        for (size_t at = text.find("config client"); at != std::string::npos;
+             at = text.find("config client", at + 1))
+            sections++;
+        EXPECT_EQ(sections, static_cast<size_t>(kClients)) << text;
+        for (int i = 0; i < kClients; i++) {
+            bool whole = false;
+            for (int n = 0; n < kClients && !whole; n++)
+                whole = text.find(client_section(n, mac_of(i), "c" + std::to_string(i), 1, 1,
+                                                 "0:" + std::to_string(10 + i), 1)) != std::string::npos;
+            EXPECT_TRUE(whole) << "round " << round << ", client " << i << ":\n" << text;
+        }
+    }
+    // The lock file: root's own, not a link.
+    EXPECT_EQ(r.run({"stat", "-c", "%a %F", "/var/lock/kids.lock"}).out, "600 regular empty file\n");
+}
+
+// The kidsconf lock is never taken through a link: a dangling one planted
+// at its name makes no file at its target (the run goes on unlocked).
+TEST(KidsConf, LockFileLinkIsNotFollowed)
+{
+    Router r;
+    r.run({"mkdir", "-p", "/var/lock"});
+    r.run({"ln", "-s", "/etc/made_by_kids", "/var/lock/kids.lock"});
+    r.write(conf_path(kMac), conf_text(kMac, -1, "x", 1, 1, "1:00", 1));
+    ::Run run = kids(r, {"save", kMac});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "/var/lock/kids.lock: Too many levels of symbolic links\n");
+    EXPECT_FALSE(r.exists("etc/made_by_kids"));
+    EXPECT_NE(r.read("etc/config/kidsconf").find("option MAC '" + std::string(kMac) + "'"),
+              std::string::npos);
+}
+
+// global_settings is written whole and renamed into place: a full /tmp
+// leaves the previous file, a link at its name is replaced, not followed.
+TEST(KidsConf, GlobalSettingsWrittenWholeNeverThroughALink)
+{
+    Router r;
+    r.write("etc/config/kidsconf", global_section(0, 1));
+    r.write("tmp/kidstimer/global_settings", "TimerOn=1\nScheduleOn=1\n");
+    // Files cannot grow: as on a full /tmp.
+    ::Run run = r.run({"sh", "-c", "trap '' XFSZ; ulimit -f 0; kids load " + std::string(kMac)});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(r.read("tmp/kidstimer/global_settings"), "TimerOn=1\nScheduleOn=1\n");
+    EXPECT_EQ(r.run({"ls", "-A", "/tmp/kidstimer"}).out, "global_settings\n");
+
+    r.write("etc/secret", "root's own\n");
+    r.remove("tmp/kidstimer/global_settings");
+    r.run({"ln", "-s", "/etc/secret", "/tmp/kidstimer/global_settings"});
+    expect_quiet(kids(r, {"load", kMac}));
+    EXPECT_EQ(r.read("etc/secret"), "root's own\n");
+    EXPECT_EQ(r.run({"stat", "-c", "%a %F", "/tmp/kidstimer/global_settings"}).out,
+              "644 regular file\n");
+    EXPECT_EQ(r.read("tmp/kidstimer/global_settings"), "TimerOn=0\nScheduleOn=1\n");
 }
 
 TEST(KidsConf, SaveReportsEachOptionItCannotSet)
