@@ -10,6 +10,9 @@
 #   bench/concurrency.sh build 20 default
 #
 # BUILD_DIR defaults to $ROUTERSIM_BUILD, else REPO/build; RUNS to 10.
+# With AT_FIRST_WRITE=1 COMMAND starts once qcawifi has written its first
+# setting to block 2860 (the settings device's request log shows it) instead
+# of together with it: the moment a run outside the lock would cut it in two.
 # Exits with 1 when any run was mixed.
 set -eu
 
@@ -46,15 +49,24 @@ empty_blocks
 "$SIM" run "$R" sh -c "wavecfg $OTHER; wavecfg qcawifi" >/dev/null 2>&1
 other=$(image)
 
+when=""
+if [ "${AT_FIRST_WRITE:-0}" = 1 ]; then
+    when=" (at its first write)"
+    together="wavecfg qcawifi & until grep -q '^0x1003 0 ' /tmp/requests 2>/dev/null;
+        do sleep 0.01; done; wavecfg $OTHER; wait"
+else
+    together="wavecfg qcawifi & wavecfg $OTHER & wait"
+fi
 lost=0
 for _ in $(seq "$RUNS"); do
     empty_blocks
-    "$SIM" run "$R" sh -c "wavecfg qcawifi & wavecfg $OTHER & wait" >/dev/null 2>&1
+    rm -f "$R/tmp/requests"
+    SIM_REQUEST_LOG=/tmp/requests "$SIM" run "$R" sh -c "$together" >/dev/null 2>&1
     got=$(image)
     if [ "$got" != "$one" ] && [ "$got" != "$other" ]; then
         lost=$((lost + 1))
     fi
 done
-echo "wavecfg qcawifi alongside wavecfg $OTHER, empty blocks:" \
+echo "wavecfg qcawifi alongside wavecfg $OTHER$when, empty blocks:" \
     "$lost of $RUNS runs mixed${ROUTERSIM_ARCH:+ ($ROUTERSIM_ARCH)}"
 [ "$lost" -eq 0 ]
