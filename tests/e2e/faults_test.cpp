@@ -220,14 +220,17 @@ TEST(ProgramFaults, UciMissingLeavesCommandsWithoutUciAlone)
         {"wavecfg", "wps", "5G", "uuid", "00:11:22:33:44:55"},
         {"wavecfg", "wps", "5G"},
         {"wavecfg", "stainfo"}};
+    Router with, without;
+    without.write("sim/faults", "missing uci\n");
+    for (const Router *r : {&with, &without})
+        r->write("sim/wifi/ra0/stations", "3c:22:fb:10:20:31 -48 1\n");
     for (const auto &argv : commands) {
         SCOPED_TRACE(argv[1] + " " + argv.back());
-        Router with, without;
         for (const Router *r : {&with, &without}) {
             set_old_blocks(*r);
-            r->write("sim/wifi/ra0/stations", "3c:22:fb:10:20:31 -48 1\n");
+            for (const char *f : {"dev/console", "sim/log", "tmp/requests"})
+                r->write(f, "");
         }
-        without.write("sim/faults", "missing uci\n");
         ::Run a = with.run(argv, "", {"SIM_REQUEST_LOG=/tmp/requests"});
         ::Run b = without.run(argv, "", {"SIM_REQUEST_LOG=/tmp/requests"});
         EXPECT_EQ(b.status, 0);

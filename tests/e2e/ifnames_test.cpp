@@ -22,7 +22,7 @@ void set_dashed_names(const Router &r)
                {"qcawifi.wlan0.ifprename", "-i"}});
 }
 
-TEST(InterfaceNames, NamesThatBeginWithADashAreMissingOnes)
+TEST(IfnamesFromUci, NamesThatBeginWithADashAreMissingOnes)
 {
     struct Case {
         const char *what;
@@ -51,24 +51,25 @@ TEST(InterfaceNames, NamesThatBeginWithADashAreMissingOnes)
         {"init", "router", {"init"},
          {"killall rt2860apd", "iwpriv rai0 set WscConfMode=0", "killall rtinicapd"}},
     };
+    Router r;
+    set_dashed_names(r);
+    r.set_block("2860", {{"WscModeOption", "7"}});
+    r.write("sim/wifi/--help/stations", "3c:22:fb:10:20:31 -48 1\n");
+    r.write("sim/wifi/--help/stainfo",
+            "0 ra0 1 0 3C:22:FB:10:20:31 2 HTMIX -48/-50 BW40 SGI STBC 1 7 0 144/300\n");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        Router r;
-        set_dashed_names(r);
         r.uci_set({{"tavro.system.rt_mode", c.rt_mode}});
-        r.set_block("2860", {{"WscModeOption", "7"}});
-        r.write("sim/wifi/--help/stations", "3c:22:fb:10:20:31 -48 1\n");
-        r.write("sim/wifi/--help/stainfo",
-                "0 ra0 1 0 3C:22:FB:10:20:31 2 HTMIX -48/-50 BW40 SGI STBC 1 7 0 144/300\n");
+        take_log(r);
         ::Run run = wavecfg(r, c.args);
         EXPECT_EQ(run.status, 0);
-        EXPECT_EQ(r.log(), c.log);
+        EXPECT_EQ(take_log(r), c.log);
     }
 }
 
 // The section lookup of the WPS profile import greps the package for the
 // client interface's name: "grep -a" would take it for an option.
-TEST(InterfaceNames, SectionLookupGrepsForNoDashedName)
+TEST(IfnamesFromUci, SectionLookupGrepsForNoDashedName)
 {
     Router r;
     set_dashed_names(r);
