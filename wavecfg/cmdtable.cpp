@@ -1,7 +1,9 @@
 #include "cmdtable.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 
 #include "util.h"
 
@@ -37,7 +39,42 @@ void hint_and_usage(const CommandFamily &family)
     print_usage(family);
 }
 
+bool is_band(const char *token) { return strcmp(token, "2_4G") == 0 || strcmp(token, "5G") == 0; }
+
+// Whether the row, given the handler's tokens, would read UCI.
+bool reads_uci(const CommandEntry &row, int argc, char **argv)
+{
+    switch (row.uci) {
+    case UciUse::reads:
+        return true;
+    case UciUse::for_band:
+        return argc > 0 && argv[0] && is_band(argv[0]);
+    case UciUse::none:
+    case UciUse::family:
+        break;
+    }
+    return false;
+}
+
 }  // namespace
+
+bool uci_tool_found()
+{
+    const char *path = getenv("PATH");
+    if (!path)
+        path = "/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin";
+    while (*path) {
+        size_t len = strcspn(path, ":");
+        char file[256];
+        int n = snprintf(file, sizeof file, "%.*s/uci", static_cast<int>(len), len ? path : ".");
+        if (n > 0 && static_cast<size_t>(n) < sizeof file && access(file, X_OK) == 0)
+            return true;
+        path += len;
+        if (*path == ':')
+            path++;
+    }
+    return false;
+}
 
 void print_usage(const CommandFamily &family)
 {
@@ -72,7 +109,10 @@ int dispatch_family(const CommandFamily &family, int argc, char **argv)
     if (guard_passes(family, argc, argv) && family.match_token < argc) {
         for (const CommandEntry *row = family.rows; row->name; ++row) {
             if (token_is(argc, argv, family.match_token, row->name)) {
-                row->handler(argc - 1, argv + 1);
+                if (reads_uci(*row, argc - 1, argv + 1) && !uci_tool_found())
+                    fputs("wavecfg: uci: not found, nothing done\n", stderr);
+                else
+                    row->handler(argc - 1, argv + 1);
                 return 0;
             }
         }

@@ -9,12 +9,28 @@
 // Calling convention: a handler gets the dispatcher's own count less one and
 // its vector advanced by one, so its token 0 is the token after the
 // dispatcher's token 0. Handler results are not used.
+//
+// Without the `uci` tool every UCI option reads as missing, and a handler
+// that maps options onto the driver would overwrite good settings with
+// defaults. So a row whose handler reads UCI is not run then: the dispatcher
+// prints "wavecfg: uci: not found, nothing done" on standard error instead.
+// Rows that read no UCI (the factory commands, a count by interface name)
+// and the usage texts run as ever.
 #pragma once
+
+// What a row's handler reads of UCI.
+enum class UciUse : unsigned char {
+    reads,     // UCI options: the row needs the `uci` tool
+    none,      // no UCI
+    for_band,  // UCI only when its token 0 is a band, "2_4G" or "5G"
+    family,    // a family's dispatcher: its own rows say
+};
 
 struct CommandEntry {
     const char *name;         // command word, matched exactly
     const char *description;  // shown in the usage text only
     int (*handler)(int argc, char **argv);
+    UciUse uci = UciUse::reads;
 };
 
 enum class UsageStream {
@@ -49,6 +65,11 @@ struct CommandFamily {
 // each piece written on its own.
 void print_usage(const CommandFamily &family);
 
+// Whether the shell finds `uci`: an executable `uci` in a folder of PATH, or
+// of the shell's default path when PATH is unset.
+bool uci_tool_found();
+
 // Checks the tokens as the family says, then calls the handler of the row
-// named by the match token, or prints hint and/or usage. Always returns 0.
+// named by the match token (unless it reads UCI and `uci` is not found), or
+// prints hint and/or usage. Always returns 0.
 int dispatch_family(const CommandFamily &family, int argc, char **argv);

@@ -3,7 +3,10 @@
 #include "cmdtable.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -26,10 +29,11 @@ int record(int argc, char **argv)
 constexpr char kGo[] = "go";
 constexpr char kStop[] = "stop";
 
+// Rows that read no UCI run whether or not `uci` is found.
 constexpr CommandEntry kRows[] = {
-    {"go", "run it", record<kGo>},
-    {"stop", "halt it", record<kStop>},
-    {"go", "shadowed", record<kStop>},  // first match wins
+    {"go", "run it", record<kGo>, UciUse::none},
+    {"stop", "halt it", record<kStop>, UciUse::none},
+    {"go", "shadowed", record<kStop>, UciUse::none},  // first match wins
     {nullptr, nullptr, nullptr},
 };
 constexpr char kUsage[] = "Usage:\n\tgo: run it\n\tstop: halt it\n\tgo: shadowed\n\n";
@@ -68,6 +72,32 @@ constexpr CommandFamily kGuarded{
 };
 constexpr char kGuardedUsage[] =
     "Usage:\n\tgo: run it\n\tstop: halt it\n\tgo: shadowed\n\tgo a\n\tgo b\n\n";
+
+// Each row says what it reads of UCI; the band is the handler's token 0, as
+// for the station reports.
+constexpr char kReads[] = "reads", kNone[] = "none", kBand[] = "band", kFamily[] = "family";
+constexpr CommandEntry kUciRows[] = {
+    {"reads", "maps UCI", record<kReads>, UciUse::reads},
+    {"none", "reads none", record<kNone>, UciUse::none},
+    {"band", "a band's interface", record<kBand>, UciUse::for_band},
+    {"family", "rows of its own", record<kFamily>, UciUse::family},
+    {nullptr, nullptr, nullptr},
+};
+constexpr CommandFamily kUciFamily{
+    .rows = kUciRows,
+    .min_tokens = 1,
+    .match_token = 0,
+    .stream = UsageStream::standard_output,
+};
+
+std::vector<char *> argv_of(std::vector<std::string> &tokens)
+{
+    std::vector<char *> argv;
+    for (std::string &t : tokens)
+        argv.push_back(t.data());
+    argv.push_back(nullptr);
+    return argv;
+}
 
 struct Case {
     const char *what;
@@ -122,6 +152,70 @@ TEST(FamilyDispatch, FollowsTheFamilyData)
             EXPECT_TRUE(calls.empty());
         }
     }
+}
+
+// Without `uci` a row that would read UCI does not run and says so; rows that
+// read none, a count by interface name and the usage text run as ever.
+TEST(FamilyDispatch, RowsThatReadUciNeedTheTool)
+{
+    char tmpl[] = "/tmp/ucitool.XXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string with = dir + "/with", without = dir + "/without";
+    ASSERT_EQ(mkdir(with.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(without.c_str(), 0755), 0);
+    FILE *uci = fopen((with + "/uci").c_str(), "w");
+    ASSERT_TRUE(uci);
+    fclose(uci);
+    ASSERT_EQ(chmod((with + "/uci").c_str(), 0755), 0);
+    // A file that cannot be run is no tool.
+    FILE *plain = fopen((without + "/uci").c_str(), "w");
+    ASSERT_TRUE(plain);
+    fclose(plain);
+    const std::string path = getenv("PATH") ? getenv("PATH") : "";
+
+    const std::string missing = "wavecfg: uci: not found, nothing done\n";
+    const struct {
+        std::string path;
+        std::vector<std::string> tokens;
+        const char *row;  // null: none runs
+        std::string err;
+    } cases[] = {
+        {without, {"reads"}, nullptr, missing},
+        {without, {"reads", "5G"}, nullptr, missing},
+        {without, {"band", "2_4G"}, nullptr, missing},
+        {without, {"band", "5G"}, nullptr, missing},
+        {without, {"none", "2_4G"}, "none", ""},
+        {without, {"band", "ra0"}, "band", ""},
+        {without, {"band", "2.4G"}, "band", ""},
+        {without, {"family", "5G"}, "family", ""},
+        {without, {"nosuch"}, nullptr, ""},  // usage
+        {with, {"reads"}, "reads", ""},
+        {with, {"band", "2_4G"}, "band", ""},
+        {with + ":" + without, {"reads"}, "reads", ""},
+        {without + ":" + with, {"reads"}, "reads", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.path + " " + c.tokens[0]);
+        calls.clear();
+        setenv("PATH", c.path.c_str(), 1);
+        std::vector<std::string> tokens = c.tokens;
+        std::vector<char *> argv = argv_of(tokens);
+        fflush(stdout);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        dispatch_family(kUciFamily, static_cast<int>(tokens.size()), argv.data());
+        std::string err = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        setenv("PATH", path.c_str(), 1);
+        EXPECT_EQ(err, c.err);
+        if (c.row) {
+            ASSERT_EQ(calls.size(), 1u);
+            EXPECT_EQ(calls[0].row, c.row);
+        } else {
+            EXPECT_TRUE(calls.empty());
+        }
+    }
+    EXPECT_EQ(system(("rm -rf '" + dir + "'").c_str()), 0);
 }
 
 }  // namespace

@@ -175,13 +175,17 @@ TEST(DeviceFaults, DeviceGoneHalfWayLeavesFlashAsItWas)
 }
 
 // Without `uci` every option would read as missing and overwrite good
-// settings with defaults: no command runs then.
+// settings with defaults: no command that reads UCI runs then.
 TEST(ProgramFaults, UciMissingChangesNothing)
 {
-    const std::vector<std::vector<std::string>> commands = {{"wavecfg", "qcawifi"},
-                                                            {"wavecfg", "basic", "2_4G"},
-                                                            {"wavecfg", "security", "5G"},
-                                                            {"wavecfg", "init"}};
+    const std::vector<std::vector<std::string>> commands = {
+        {"wavecfg", "qcawifi"},
+        {"wavecfg", "basic", "2_4G"},
+        {"wavecfg", "security", "5G"},
+        {"wavecfg", "init"},
+        {"wavecfg", "wps", "2_4G", "pbc_start"},
+        {"wavecfg", "mp", "macaddress", "2.4G", "00:11:22:33:44:55"},
+        {"wavecfg", "clients", "2_4G"}};
     for (const auto &argv : commands) {
         SCOPED_TRACE(argv[1]);
         Router r;
@@ -201,6 +205,42 @@ TEST(ProgramFaults, UciMissingChangesNothing)
     ::Run run = r.run({"wavecfg"});
     EXPECT_EQ(run.err, "");
     EXPECT_NE(r.read("dev/console"), "");
+}
+
+// Commands that read no UCI (the factory settings from their arguments, a
+// station count by interface name, clearing the blocks, the UUID) and the
+// usage texts of the families do without `uci` what they do with it.
+TEST(ProgramFaults, UciMissingLeavesCommandsWithoutUciAlone)
+{
+    const std::vector<std::vector<std::string>> commands = {
+        {"wavecfg", "mp", "country", "0x3A"},
+        {"wavecfg", "mp", "channel", "5G", "3"},
+        {"wavecfg", "clients", "ra0"},
+        {"wavecfg", "default"},
+        {"wavecfg", "wps", "5G", "uuid", "00:11:22:33:44:55"},
+        {"wavecfg", "wps", "5G"},
+        {"wavecfg", "stainfo"}};
+    Router with, without;
+    without.write("sim/faults", "missing uci\n");
+    for (const Router *r : {&with, &without})
+        r->write("sim/wifi/ra0/stations", "3c:22:fb:10:20:31 -48 1\n");
+    for (const auto &argv : commands) {
+        SCOPED_TRACE(argv[1] + " " + argv.back());
+        for (const Router *r : {&with, &without}) {
+            set_old_blocks(*r);
+            for (const char *f : {"dev/console", "sim/log", "tmp/requests"})
+                r->write(f, "");
+        }
+        ::Run a = with.run(argv, "", {"SIM_REQUEST_LOG=/tmp/requests"});
+        ::Run b = without.run(argv, "", {"SIM_REQUEST_LOG=/tmp/requests"});
+        EXPECT_EQ(b.status, 0);
+        EXPECT_EQ(b.err, "");
+        EXPECT_EQ(b.out, a.out);
+        EXPECT_EQ(without.read("dev/console"), with.read("dev/console"));
+        EXPECT_EQ(without.read("tmp/requests"), with.read("tmp/requests"));
+        EXPECT_EQ(without.log(), with.log());
+        EXPECT_EQ(blocks_of(without), blocks_of(with));
+    }
 }
 
 // iwpriv and the authenticators are started through the shell; without
@@ -271,6 +311,39 @@ TEST(Concurrency, QcawifiAlongsideSecurityLosesNothing)
         ASSERT_EQ(r.run({"sh", "-c", "wavecfg qcawifi & wavecfg security 2_4G & wait"}).status, 0);
         Blocks got = sorted_blocks_of(r);
         EXPECT_TRUE(got == allowed[0] || got == allowed[1]);
+    }
+}
+
+// `default` has ralink_init clear both blocks under the settings lock: a
+// `qcawifi` at the same time writes its blocks wholly before the clear or
+// wholly after it. `default` starts once `qcawifi` has begun writing block
+// 2860, the moment a clear outside the lock cuts it in two.
+TEST(Concurrency, QcawifiAlongsideDefaultEndsAsOneRunAfterTheOther)
+{
+    const std::string serial[] = {"wavecfg qcawifi; wavecfg default",
+                                  "wavecfg default; wavecfg qcawifi"};
+    std::vector<Blocks> allowed;
+    for (const auto &cmd : serial) {
+        Router r;
+        set_old_blocks(r);
+        ASSERT_EQ(r.run({"sh", "-c", cmd}).status, 0);
+        allowed.push_back(sorted_blocks_of(r));
+    }
+    ASSERT_EQ(allowed[0], (Blocks{}));
+    ASSERT_NE(allowed[1], (Blocks{}));
+
+    const std::string pair = "wavecfg qcawifi & "
+                             "until grep -q '^0x1003 0 ' /tmp/requests 2>/dev/null; do sleep 0.01; done; "
+                             "wavecfg default; wait";
+    const int runs = std::string(ROUTERSIM_ARCH).empty() ? 3 : 1;
+    Router r;
+    for (int run = 0; run < runs; run++) {
+        SCOPED_TRACE(run);
+        set_old_blocks(r);
+        r.remove("tmp/requests");
+        ASSERT_EQ(r.run({"sh", "-c", pair}, "", {"SIM_REQUEST_LOG=/tmp/requests"}).status, 0);
+        Blocks got = sorted_blocks_of(r);
+        EXPECT_TRUE(got == allowed[0] || got == allowed[1]) << ::testing::PrintToString(got);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "json_check.h"
 #include "router.h"
+#include "status/stainfo.h"
 #include "trace.h"
 
 namespace {
@@ -188,8 +189,9 @@ TEST(SiteSurvey, InterfaceNameFromUciIsCheckedBeforeTheShell)
 namespace {
 
 const std::string kIoctlFail = ":ioctl -> RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT fail!\n";
-const std::string kStainfoIoctlFail = "wlan_stainfo.cpp:stainfo:93" + kIoctlFail;
-const std::string kCountIoctlFail = "wlan_stainfo.cpp:client_count:93" + kIoctlFail;
+const std::string kIoctlLine = std::to_string(STAINFO_IOCTL_FAIL_LINE);
+const std::string kStainfoIoctlFail = "wlan_stainfo.cpp:stainfo:" + kIoctlLine + kIoctlFail;
+const std::string kCountIoctlFail = "wlan_stainfo.cpp:client_count:" + kIoctlLine + kIoctlFail;
 
 const Lines kDumpRun = {"dmesg -c", "iwpriv ra0 show stainfo", "dmesg -c"};
 

@@ -3,7 +3,6 @@
 // result file, the WPS switch and the UUID. Each test checks the console,
 // standard output, the outside commands in order (sim/log) and both images
 // of the settings blocks.
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -11,6 +10,7 @@
 
 #include "router.h"
 #include "trace.h"
+#include "wps/wlan_wps.h"
 #include "wps_run.h"
 
 namespace {
@@ -220,7 +220,8 @@ TEST(Wps, DevicePinIsPrintedAsEightDigits)
         {"2_4G", "-", "0", true, "0x8BEE ra0"},
         {"2.4G", "12345670\n", "0", true, "0x8BEE "},  // no radio: empty name
     };
-    const std::regex error("wlan_wps\\.cpp:get_wifi_pin_code:[0-9]+:ioctl error\n");
+    const std::string error = "wlan_wps.cpp:get_wifi_pin_code:" +
+                              std::to_string(WPS_PIN_IOCTL_ERROR_LINE) + ":ioctl error\n";
     for (const Case &c : cases) {
         SCOPED_TRACE(c.band + " " + c.pin_file);
         Router r;
@@ -231,10 +232,7 @@ TEST(Wps, DevicePinIsPrintedAsEightDigits)
         ::Run run = wavecfg(r, {"wps", c.band, "get_pincode"});
         EXPECT_EQ(run.out, c.out);
         std::string console = r.read("dev/console");
-        if (c.ioctl_error)
-            EXPECT_TRUE(std::regex_match(console, error)) << console;
-        else
-            EXPECT_EQ(console, "");
+        EXPECT_EQ(console, c.ioctl_error ? error : "");
         EXPECT_EQ(take_requests(r), Lines{c.request});
         EXPECT_EQ(r.log(), Lines{});
     }

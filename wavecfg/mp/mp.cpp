@@ -168,10 +168,12 @@ int mp_macaddress(int argc, char **argv)
     return 0;
 }
 
+// Country and channel write their arguments; only the MAC address needs the
+// interface name from UCI.
 constexpr CommandEntry kMpCommands[] = {
-    {"country", "wireless country code", mp_country},
-    {"channel", "2.4G/5G support channel", mp_channel},
-    {"macaddress", "2.4G/5G mac address", mp_macaddress},
+    {"country", "wireless country code", mp_country, UciUse::none},
+    {"channel", "2.4G/5G support channel", mp_channel, UciUse::none},
+    {"macaddress", "2.4G/5G mac address", mp_macaddress, UciUse::reads},
     {nullptr, nullptr, nullptr},
 };
 

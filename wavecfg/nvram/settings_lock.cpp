@@ -27,6 +27,34 @@ void make_parent(const char *path)
     mkdir(dir, 0755);
 }
 
+// Only root's runs (or the one user's) may hold the lock: with a file others
+// can open, anyone could flock it and keep every run waiting. Never through
+// a symbolic link, which could make or lock a file elsewhere.
+int open_lock_file(const char *path)
+{
+    return open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+}
+
+// A lock file of ours left 0644 by an older build is made private; one that
+// is not a plain file of ours is not used (reported, the run goes on).
+bool private_lock_file(int fd, const char *path)
+{
+    struct stat st;
+    if (fstat(fd, &st) < 0) {
+        perror(path);
+        return false;
+    }
+    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        fprintf(stderr, "%s: not a plain file of this user, lock not taken\n", path);
+        return false;
+    }
+    if ((st.st_mode & 07777) != 0600 && fchmod(fd, 0600) < 0) {
+        perror(path);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 void settings_lock_use(const char *path)
@@ -40,13 +68,17 @@ void settings_lock_hold()
     if (!lock_path || tried)
         return;
     tried = true;
-    int fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    int fd = open_lock_file(lock_path);
     if (fd < 0 && errno == ENOENT) {
         make_parent(lock_path);
-        fd = open(lock_path, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+        fd = open_lock_file(lock_path);
     }
     if (fd < 0) {
         perror(lock_path);
+        return;
+    }
+    if (!private_lock_file(fd, lock_path)) {
+        close(fd);
         return;
     }
     while (flock(fd, LOCK_EX) < 0) {

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -36,6 +37,26 @@ protected:
         bool ok = flock(fd, LOCK_EX | LOCK_NB) == 0;
         close(fd);
         return ok;
+    }
+    static mode_t mode_of(const std::string &file)
+    {
+        struct stat st;
+        return lstat(file.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+    }
+    // settings_lock_hold() on `file`; what it wrote on standard error.
+    static std::string hold(const std::string &file)
+    {
+        settings_lock_use(file.c_str());
+        testing::internal::CaptureStderr();
+        settings_lock_hold();
+        return testing::internal::GetCapturedStderr();
+    }
+    static void make_file(const std::string &file, mode_t mode)
+    {
+        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        ASSERT_GE(fd, 0) << file;
+        ASSERT_EQ(fchmod(fd, mode), 0);
+        close(fd);
     }
     std::string dir_;
 };
@@ -81,6 +102,59 @@ TEST_F(SettingsLock, UnusableLockFileIsReportedAndTheRunGoesOn)
     testing::internal::CaptureStderr();
     settings_lock_hold();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), file + ": No such file or directory\n");
+}
+
+// Whoever can open the lock file can flock it and keep every run waiting:
+// it is made 0600 whatever the umask, and one of ours left 0644 by an older
+// build becomes 0600. (This process keeps holding both; the files go with
+// the test's folder.)
+TEST_F(SettingsLock, LockFileIsPrivate)
+{
+    std::string made = dir_ + "/made.lock", old = dir_ + "/old.lock";
+    make_file(old, 0644);
+    mode_t umask_before = umask(0);
+    std::string err_made = hold(made), err_old = hold(old);
+    umask(umask_before);
+    for (const std::string &file : {made, old}) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(mode_of(file), 0600u);
+        EXPECT_FALSE(free_now(file));
+    }
+    EXPECT_EQ(err_made, "");
+    EXPECT_EQ(err_old, "");
+}
+
+// A symbolic link where the lock file belongs is never followed, dangling or
+// not: nothing is made or changed at its target, the run is told and goes on
+// without the lock.
+TEST_F(SettingsLock, SymbolicLinkIsNotFollowed)
+{
+    std::string file = dir_ + "/wavecfg.lock";
+    std::string missing = dir_ + "/made-by-the-link", present = dir_ + "/someone-elses";
+    make_file(present, 0644);
+    for (const std::string &target : {missing, present}) {
+        SCOPED_TRACE(target);
+        unlink(file.c_str());
+        ASSERT_EQ(symlink(target.c_str(), file.c_str()), 0);
+        EXPECT_EQ(hold(file), file + ": Too many levels of symbolic links\n");
+        EXPECT_TRUE(free_now(target));
+    }
+    EXPECT_NE(access(missing.c_str(), F_OK), 0);
+    EXPECT_EQ(mode_of(present), 0644u);
+}
+
+// A lock file that another user owns could be held by that user: it is not
+// used, and not changed.
+TEST_F(SettingsLock, LockFileOfAnotherUserIsNotUsed)
+{
+    if (geteuid() != 0)
+        GTEST_SKIP() << "only root can give a file to another user";
+    std::string file = dir_ + "/wavecfg.lock";
+    make_file(file, 0644);
+    ASSERT_EQ(chown(file.c_str(), 65534, 65534), 0);
+    EXPECT_EQ(hold(file), file + ": not a plain file of this user, lock not taken\n");
+    EXPECT_TRUE(free_now(file));
+    EXPECT_EQ(mode_of(file), 0644u);
 }
 
 }  // namespace

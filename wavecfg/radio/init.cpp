@@ -1,12 +1,14 @@
 // wavecfg init: per radio, WPS configuration mode and the 802.1X
 // authenticator in line with the settings block.
-// wavecfg default: both radios' settings blocks cleared by ralink_init.
+// wavecfg default: both radios' settings blocks cleared by ralink_init, under
+// the settings lock.
 #include <cstdlib>
 #include <cstring>
 
 #include "commands.h"
 #include "libutils.h"
 #include "nvram/nvram_env.h"
+#include "nvram/settings_lock.h"
 #include "radio/init.h"
 #include "util.h"
 
@@ -106,6 +108,10 @@ int cmd_init(int, char **)
 
 int cmd_default(int, char **)
 {
+    // ralink_init clears the blocks outside this process: under the settings
+    // lock, so that a wavecfg run changing them at the same time ends
+    // before the clear or starts after it, never half on each side.
+    settings_lock_hold();
     // Results are of no use here: ralink_init reports nothing we act on.
     int rc = system("ralink_init clear 2860");
     rc = system("ralink_init clear rtdev");

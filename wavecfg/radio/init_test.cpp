@@ -29,6 +29,8 @@ TEST(IfPrefix, OnlyInterfaceNameLikeTextsPass)
         {"ra\n", false},
         {"ra/0", false},
         {"ra>x", false},
+        {"-ra", false},  // "iwpriv -ra0 ..." would take it for an option
+        {"--help", false},
     };
     for (const auto &c : cases)
         EXPECT_EQ(ifprefix_ok(c.prefix), c.ok) << "prefix '" << c.prefix << "'";

@@ -9,6 +9,13 @@
 constexpr char STAINFO_DUMP_FILE[] = "/tmp/tmp_stainfo";
 constexpr size_t STAINFO_LINE_MAX = 199;
 
+// The console errors carry their source line:
+// "wlan_stainfo.cpp:OPERATION:LINE:TEXT". Each number is the line of
+// wlan_stainfo.cpp that writes its message (a unit test checks it); a
+// message that moves changes its number here and nowhere else.
+constexpr int STAINFO_SOCKET_FAIL_LINE = 84;  // "open socket fail!"
+constexpr int STAINFO_IOCTL_FAIL_LINE = 93;   // "ioctl -> RTPRIV_..._STRUCT fail!"
+
 struct StationDump {
     char bssid[64];   // word 4
     char rssi[64];    // word 8 up to its first '/'

@@ -30,8 +30,8 @@ namespace {
 constexpr const char *kModuleFile = __FILE_NAME__;
 
 // Console error of the module: "<file>:<operation>:<line>:<text>".
-#define STAINFO_ERROR(operation, text) \
-    console_printf("%s:%s:%d:" text, kModuleFile, operation, __LINE__)
+#define STAINFO_ERROR(operation, line, text) \
+    console_printf("%s:%s:%d:" text, kModuleFile, operation, line)
 
 constexpr unsigned long RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT = SIOCIWFIRSTPRIV + 0x1F;
 
@@ -81,7 +81,7 @@ int read_station_table(const char *ifname, unsigned char *table, const char *ope
 {
     int sock = seam_socket(AF_INET, SOCK_DGRAM, 0);
     if (sock < 0) {
-        STAINFO_ERROR(operation, "open socket fail!\n");
+        STAINFO_ERROR(operation, STAINFO_SOCKET_FAIL_LINE, "open socket fail!\n");
         return -1;
     }
     memset(table, 0, kTableSize);
@@ -90,7 +90,7 @@ int read_station_table(const char *ifname, unsigned char *table, const char *ope
     copy_text(req.ifr_name, ifname, sizeof req.ifr_name);
     req.u.data.pointer = table;
     if (seam_ioctl(sock, RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT, &req) < 0) {
-        STAINFO_ERROR(operation, "ioctl -> RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT fail!\n");
+        STAINFO_ERROR(operation, STAINFO_IOCTL_FAIL_LINE, "ioctl -> RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT fail!\n");
         seam_close(sock);
         return -1;
     }
@@ -213,9 +213,10 @@ int stations_count(int, char **argv)
     return 0;
 }
 
+// A band's interface comes from UCI; an interface name is taken as given.
 constexpr CommandEntry kStationCommands[] = {
-    {"stainfo", "wireless sta info", stations_info},
-    {"clients", "wireless client count", stations_count},
+    {"stainfo", "wireless sta info", stations_info, UciUse::for_band},
+    {"clients", "wireless client count", stations_count, UciUse::for_band},
     {nullptr, nullptr, nullptr},
 };
 

@@ -126,7 +126,7 @@ int wps_get_pincode(int, char **argv)
     int fd = seam_socket(AF_INET, SOCK_DGRAM, 0);
     bool ok = seam_ioctl(fd, RT_PRIV_IOCTL_WSC_PIN, &wrq) != -1;
     if (!ok)
-        console_printf("%s:%s:%d:ioctl error\n", kSourceName, "get_wifi_pin_code", __LINE__);
+        console_printf("%s:%s:%d:ioctl error\n", kSourceName, "get_wifi_pin_code", WPS_PIN_IOCTL_ERROR_LINE);
     if (fd >= 0)
         seam_close(fd);
     // All eight digits: a PIN with leading zeros is typed as shown. An

@@ -14,6 +14,11 @@ int wps_get_pincode(int argc, char **argv);
 // wavecfg wps BAND wps_restult: "1" or "0" into /var/tmp/wps_result.
 int wps_result(int argc, char **argv);
 
+// The line of wlan_wps.cpp that writes get_wifi_pin_code's console error
+// "wlan_wps.cpp:get_wifi_pin_code:LINE:ioctl error", which carries it (a
+// unit test checks it); a message that moves changes its number here.
+constexpr int WPS_PIN_IOCTL_ERROR_LINE = 129;
+
 // getWscStatus() of an interface whose last exchange completed.
 constexpr int WSC_STATUS_COMPLETED = 34;
 

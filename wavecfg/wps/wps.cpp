@@ -203,13 +203,15 @@ int wps_uuid(int argc, char **argv)
     return 0;
 }
 
+// The PIN and the result read the interface of a band, the UUID only its
+// argument.
 constexpr CommandEntry kWpsCommands[] = {
-    {"wps_disabled", "enabled/disabled wps function", wps_disabled},
-    {"pbc_start", "start wps pbc", wps_pbc_start},
-    {"pin_start", "start wps pin", wps_pin_start},
-    {"get_pincode", "start wps pin", wps_get_pincode},
-    {"wps_restult", "start wps status", wps_result},
-    {"uuid", "generate uuid for wireless", wps_uuid},
+    {"wps_disabled", "enabled/disabled wps function", wps_disabled, UciUse::reads},
+    {"pbc_start", "start wps pbc", wps_pbc_start, UciUse::reads},
+    {"pin_start", "start wps pin", wps_pin_start, UciUse::reads},
+    {"get_pincode", "start wps pin", wps_get_pincode, UciUse::for_band},
+    {"wps_restult", "start wps status", wps_result, UciUse::for_band},
+    {"uuid", "generate uuid for wireless", wps_uuid, UciUse::none},
     {nullptr, nullptr, nullptr},
 };
 
