@@ -1,0 +1,409 @@
+#include "uci_snapshot.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "util.h"
+
+extern char **environ;
+
+struct UciListingEntry {
+    uint32_t section;  // offsets into UciListing::text
+    uint32_t option;
+    uint32_t value;    // NUL-terminated there
+    uint8_t section_len;
+    uint8_t option_len;
+    bool ambiguous;  // one value with a blank: option or one-element list?
+};
+
+namespace {
+
+bool name_char(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// A blank, tab or line end: `uci get` quotes such list elements.
+bool spaced(const char *s, size_t len)
+{
+    for (size_t i = 0; i < len; ++i)
+        if (s[i] == ' ' || s[i] == '\t' || s[i] == '\r' || s[i] == '\n')
+            return true;
+    return false;
+}
+
+// Reads the listing's lines. Each option's value goes into `vals` as the
+// text `uci get` prints for it; the listing itself is left as it is. No
+// value is longer than its part of the listing, so `vals` needs no more
+// room than the listing.
+class Parser {
+public:
+    Parser(const char *text, size_t len, char *vals) : t_(text), len_(len), v_(vals) {}
+
+    bool parse(const char *package, UciListingEntry *entries, size_t *count)
+    {
+        size_t plen = strlen(package);
+        *count = 0;
+        while (pos_ < len_) {
+            if (len_ - pos_ <= plen || memcmp(t_ + pos_, package, plen) != 0 || t_[pos_ + plen] != '.')
+                return false;
+            pos_ += plen + 1;
+            size_t sec = pos_;
+            // Section label: a name, or @type[N] for an anonymous section.
+            while (pos_ < len_ && t_[pos_] != '.' && t_[pos_] != '=' && t_[pos_] != '\n' &&
+                   t_[pos_] != '\'')
+                ++pos_;
+            size_t sec_len = pos_ - sec;
+            if (sec_len == 0 || sec_len > 255 || pos_ >= len_ || t_[pos_] == '\n' || t_[pos_] == '\'')
+                return false;
+            if (t_[pos_] == '=') {  // pkg.sec=type
+                ++pos_;
+                size_t type = pos_;
+                while (pos_ < len_ && t_[pos_] != '\n' && t_[pos_] != '\'')
+                    ++pos_;
+                if (pos_ == type || pos_ >= len_ || t_[pos_] != '\n')
+                    return false;
+                ++pos_;
+                continue;
+            }
+            ++pos_;  // '.'
+            size_t opt = pos_;
+            while (pos_ < len_ && name_char(t_[pos_]))
+                ++pos_;
+            size_t opt_len = pos_ - opt;
+            if (opt_len == 0 || opt_len > 255 || pos_ >= len_ || t_[pos_] != '=')
+                return false;
+            ++pos_;
+            UciListingEntry &e = entries[(*count)++];
+            e.section = static_cast<uint32_t>(sec);
+            e.section_len = static_cast<uint8_t>(sec_len);
+            e.option = static_cast<uint32_t>(opt);
+            e.option_len = static_cast<uint8_t>(opt_len);
+            e.value = static_cast<uint32_t>(w_);
+            if (!values(&e))
+                return false;
+        }
+        return true;
+    }
+
+private:
+    // 'v1' 'v2' ...\n, each ' inside a value written as '\''. One value
+    // prints as it is; a list prints its elements joined by one blank, each
+    // element with a blank quoted again just as the listing quotes it.
+    bool values(UciListingEntry *e)
+    {
+        size_t n = 0;
+        size_t first = w_, first_raw = 0, first_raw_len = 0;
+        bool first_spaced = false;
+        while (pos_ < len_ && t_[pos_] != '\n') {
+            if (n > 0) {
+                if (t_[pos_] != ' ')
+                    return false;
+                ++pos_;
+                v_[w_++] = ' ';
+            }
+            if (pos_ >= len_ || t_[pos_] != '\'')
+                return false;
+            size_t raw = pos_++;
+            size_t start = w_;
+            for (;;) {
+                if (pos_ >= len_)
+                    return false;
+                if (t_[pos_] != '\'') {
+                    v_[w_++] = t_[pos_++];
+                } else if (len_ - pos_ >= 4 && memcmp(t_ + pos_, "'\\''", 4) == 0) {
+                    v_[w_++] = '\'';
+                    pos_ += 4;
+                } else {
+                    ++pos_;
+                    break;
+                }
+            }
+            bool sp = spaced(v_ + start, w_ - start);
+            if (n == 0) {
+                first_spaced = sp;
+                first_raw = raw;
+                first_raw_len = pos_ - raw;
+            } else if (sp) {
+                memcpy(v_ + start, t_ + raw, pos_ - raw);
+                w_ = start + (pos_ - raw);
+            }
+            if (n == 1 && first_spaced) {
+                // The first element, known now to be a list's: quote it.
+                size_t rest = w_ - (first + (start - 1 - first));
+                size_t unq = start - 1 - first;  // its unquoted length
+                memmove(v_ + first + first_raw_len, v_ + first + unq, rest);
+                memcpy(v_ + first, t_ + first_raw, first_raw_len);
+                w_ += first_raw_len - unq;
+            }
+            ++n;
+        }
+        if (pos_ >= len_)
+            return false;  // no line end
+        ++pos_;
+        e->ambiguous = n == 1 && first_spaced;
+        v_[w_++] = '\0';
+        return true;
+    }
+
+    const char *t_;
+    size_t len_;
+    char *v_;
+    size_t pos_ = 0;
+    size_t w_ = 0;
+};
+
+}  // namespace
+bool uci_listing_parse(const char *package, const char *output, size_t len, UciListing *out)
+{
+    *out = UciListing{};
+    if (len >= UINT32_MAX)
+        return false;
+    size_t lines = 0;
+    for (size_t i = 0; i < len; ++i)
+        lines += output[i] == '\n';
+    auto *text = static_cast<char *>(malloc(len + 1));
+    auto *vals = static_cast<char *>(malloc(len + 1));
+    auto *entries = static_cast<UciListingEntry *>(malloc((lines + 1) * sizeof(UciListingEntry)));
+    size_t count = 0;
+    bool ok = text && vals && entries;
+    if (ok) {
+        memcpy(text, output, len);
+        text[len] = '\0';
+        ok = Parser(text, len, vals).parse(package, entries, &count);
+    }
+    if (!ok) {
+        free(text);
+        free(vals);
+        free(entries);
+        return false;
+    }
+    out->text = text;
+    out->values = vals;
+    out->entries = entries;
+    out->count = count;
+    return true;
+}
+
+void uci_listing_free(UciListing *listing)
+{
+    free(listing->text);
+    free(listing->values);
+    free(listing->entries);
+    *listing = UciListing{};
+}
+
+UciLookup uci_listing_get(const UciListing &listing, const char *section, const char *option,
+                          const char **text)
+{
+    size_t slen = strlen(section), olen = strlen(option);
+    for (size_t i = 0; i < listing.count; ++i) {
+        const UciListingEntry &e = listing.entries[i];
+        if (e.section_len != slen || e.option_len != olen ||
+            memcmp(listing.text + e.section, section, slen) != 0 ||
+            memcmp(listing.text + e.option, option, olen) != 0)
+            continue;
+        if (e.ambiguous)
+            return UciLookup::unknown;
+        *text = listing.values + e.value;
+        return UciLookup::value;
+    }
+    return UciLookup::missing;
+}
+
+// ---- the run's snapshots ---------------------------------------------------
+
+namespace {
+
+constexpr size_t PACKAGE_MAX = 32;  // name and terminator
+constexpr size_t SNAPSHOTS = 8;     // packages a run reads: five at most
+
+enum class State { empty, listed, failed };
+
+struct Snapshot {
+    char package[PACKAGE_MAX];
+    State state;
+    bool stale;  // dropped: list again before the next answer
+    UciListing listing;
+};
+
+Snapshot g_snapshots[SNAPSHOTS];
+
+// "uci show PACKAGE", started without a shell; its whole output. False when
+// it cannot be started or read, or does not end with status 0.
+bool list_package(const char *package, char **output, size_t *len)
+{
+    *output = nullptr;
+    *len = 0;
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        return false;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char uci[] = "uci", show[] = "show";
+    char name[PACKAGE_MAX];
+    copy_text(name, package, sizeof name);
+    char *argv[] = {uci, show, name, nullptr};
+    pid_t pid;
+    int spawned = posix_spawnp(&pid, "uci", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (spawned != 0) {
+        close(fds[0]);
+        return false;
+    }
+    size_t cap = 0;
+    bool ok = true;
+    for (;;) {
+        if (*len == cap) {
+            size_t grown = cap ? cap * 2 : 8192;
+            char *p = static_cast<char *>(realloc(*output, grown));
+            if (!p) {
+                ok = false;
+                break;
+            }
+            *output = p;
+            cap = grown;
+        }
+        ssize_t n = read(fds[0], *output + *len, cap - *len);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ok = false;
+        if (n <= 0)
+            break;
+        *len += static_cast<size_t>(n);
+    }
+    close(fds[0]);
+    int status = 0;
+    pid_t waited;
+    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+    }
+    if (!ok || waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        free(*output);
+        *output = nullptr;
+        return false;
+    }
+    return true;
+}
+
+Snapshot *snapshot_of(const char *package)
+{
+    Snapshot *free_slot = nullptr;
+    for (Snapshot &s : g_snapshots) {
+        if (s.state != State::empty && strcmp(s.package, package) == 0)
+            return &s;
+        if (s.state == State::empty && !free_slot)
+            free_slot = &s;
+    }
+    if (free_slot && strlen(package) < PACKAGE_MAX) {
+        copy_text(free_slot->package, package, PACKAGE_MAX);
+        free_slot->stale = true;
+        free_slot->state = State::failed;
+        return free_slot;
+    }
+    return nullptr;
+}
+
+void relist(Snapshot *s)
+{
+    uci_listing_free(&s->listing);
+    s->stale = false;
+    char *output;
+    size_t len;
+    bool listed = list_package(s->package, &output, &len) &&
+                  uci_listing_parse(s->package, output, len, &s->listing);
+    free(output);
+    s->state = listed ? State::listed : State::failed;
+}
+
+bool plain_name(const char *s, size_t len, bool package)
+{
+    if (len == 0)
+        return false;
+    for (size_t i = 0; i < len; ++i)
+        if (!name_char(s[i]) && !(package && i > 0 && s[i] == '-'))
+            return false;
+    return true;
+}
+
+bool skip(const char **p, const char *word)
+{
+    size_t n = strlen(word);
+    if (strncmp(*p, word, n) != 0)
+        return false;
+    *p += n;
+    return true;
+}
+
+}  // namespace
+
+bool uci_snapshot_answer(const char *cmdline, const char **value)
+{
+    const char *p = cmdline;
+    bool quiet = skip(&p, "uci -q get ");
+    if (!quiet && !skip(&p, "uci get "))
+        return false;
+    size_t key_len = strcspn(p, " ");
+    const char *rest = p + key_len;
+    if (*rest != '\0') {
+        if (strcmp(rest, " 2>/dev/null") != 0)
+            return false;
+        quiet = true;
+    }
+    // P.S.O, plain names only.
+    const char *dot1 = static_cast<const char *>(memchr(p, '.', key_len));
+    if (!dot1)
+        return false;
+    const char *sec = dot1 + 1;
+    const char *dot2 = static_cast<const char *>(memchr(sec, '.', static_cast<size_t>(rest - sec)));
+    if (!dot2)
+        return false;
+    const char *opt = dot2 + 1;
+    size_t pkg_len = static_cast<size_t>(dot1 - p), sec_len = static_cast<size_t>(dot2 - sec),
+           opt_len = static_cast<size_t>(rest - opt);
+    if (!plain_name(p, pkg_len, true) || !plain_name(sec, sec_len, false) ||
+        !plain_name(opt, opt_len, false) || pkg_len >= PACKAGE_MAX || sec_len > 255 || opt_len > 255)
+        return false;
+
+    char package[PACKAGE_MAX], section[256], option[256];
+    memcpy(package, p, pkg_len);
+    package[pkg_len] = '\0';
+    memcpy(section, sec, sec_len);
+    section[sec_len] = '\0';
+    memcpy(option, opt, opt_len);
+    option[opt_len] = '\0';
+
+    Snapshot *s = snapshot_of(package);
+    if (!s)
+        return false;
+    if (s->stale)
+        relist(s);
+    if (s->state != State::listed)
+        return false;
+    switch (uci_listing_get(s->listing, section, option, value)) {
+    case UciLookup::value:
+        return true;
+    case UciLookup::missing:
+        *value = "";
+        return quiet;
+    case UciLookup::unknown:
+        break;
+    }
+    return false;
+}
+
+void uci_snapshot_drop(const char *package)
+{
+    for (Snapshot &s : g_snapshots)
+        if (s.state != State::empty && strcmp(s.package, package) == 0)
+            s.stale = true;
+}
