@@ -13,20 +13,17 @@
 
 extern char **environ;
 
-struct UciListingEntry {
-    uint32_t section;  // offsets into UciListing::text
-    uint32_t option;
-    uint32_t value;    // NUL-terminated there
-    uint8_t section_len;
-    uint8_t option_len;
-    bool ambiguous;  // one value with a blank: option or one-element list?
-};
-
 namespace {
 
 bool name_char(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Section labels: names, and @type[N] for anonymous sections.
+bool label_char(char c)
+{
+    return name_char(c) || c == '-' || c == '@' || c == '[' || c == ']';
 }
 
 // A blank, tab or line end: `uci get` quotes such list elements.
@@ -56,16 +53,15 @@ public:
             pos_ += plen + 1;
             size_t sec = pos_;
             // Section label: a name, or @type[N] for an anonymous section.
-            while (pos_ < len_ && t_[pos_] != '.' && t_[pos_] != '=' && t_[pos_] != '\n' &&
-                   t_[pos_] != '\'')
+            while (pos_ < len_ && label_char(t_[pos_]))
                 ++pos_;
             size_t sec_len = pos_ - sec;
-            if (sec_len == 0 || sec_len > 255 || pos_ >= len_ || t_[pos_] == '\n' || t_[pos_] == '\'')
+            if (sec_len == 0 || sec_len > 255 || pos_ >= len_ || (t_[pos_] != '.' && t_[pos_] != '='))
                 return false;
             if (t_[pos_] == '=') {  // pkg.sec=type
                 ++pos_;
                 size_t type = pos_;
-                while (pos_ < len_ && t_[pos_] != '\n' && t_[pos_] != '\'')
+                while (pos_ < len_ && (name_char(t_[pos_]) || t_[pos_] == '-'))
                     ++pos_;
                 if (pos_ == type || pos_ >= len_ || t_[pos_] != '\n')
                     return false;

@@ -27,6 +27,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 // True when `cmdline` was answered: *value is then the read's text.
 bool uci_snapshot_answer(const char *cmdline, const char **value);
@@ -36,7 +37,14 @@ void uci_snapshot_drop(const char *package);
 
 // ---- the listing itself, for tests and the fuzz target ---------------------
 
-struct UciListingEntry;
+struct UciListingEntry {
+    uint32_t section;  // offset of the section label in UciListing::text
+    uint32_t option;   // offset of the option name there
+    uint32_t value;    // offset of the value in UciListing::values, NUL-terminated
+    uint8_t section_len;
+    uint8_t option_len;
+    bool ambiguous;  // one value with a blank: an option, or a one-element list?
+};
 
 // One package's `uci show PACKAGE` output, parsed. Owns its buffer.
 struct UciListing {

@@ -85,14 +85,26 @@ Picked pick(const Entries &entries, const Lines &keys)
 
 // Runs wavecfg ARGS under strace inside the router and returns, in order, the
 // command line of every "sh -c LINE" it started (UCI reads, do_system and
-// system calls alike).
+// system calls alike) and "uci show PACKAGE" for each package listing, which
+// runs without a shell.
 Lines started_shell_lines(const Router &r, const Lines &args)
 {
     Lines argv = {"wavecfg"};
     argv.insert(argv.end(), args.begin(), args.end());
     auto procs = traced(r, argv);
     EXPECT_TRUE(procs) << "strace cannot trace inside the simulated router";
-    return procs ? shell_lines(*procs) : Lines{};
+    if (!procs)
+        return {};
+    Lines started;
+    for (size_t i = 1; i < procs->size(); ++i) {
+        std::vector<Process> one = {(*procs)[i]};
+        Lines sh = shell_lines(one), listing = uci_listings(one);
+        if (!sh.empty())
+            started.push_back(sh[0]);
+        else if (!listing.empty())
+            started.push_back("uci show " + listing[0]);
+    }
+    return started;
 }
 
 // ---------------------------------------------------------------- fixtures

@@ -119,6 +119,18 @@ std::optional<std::vector<Process>> traced(const Router &r, const Lines &argv,
     return procs;
 }
 
+Lines uci_listings(const std::vector<Process> &procs)
+{
+    Lines packages;
+    for (const auto &p : procs) {
+        const Lines &w = p.program;
+        if (w.size() == 4 && w[0].size() >= 4 && w[0].compare(w[0].size() - 4, 4, "/uci") == 0 &&
+            w[1] == "uci" && w[2] == "show")
+            packages.push_back(w[3]);
+    }
+    return packages;
+}
+
 Lines shell_lines(const std::vector<Process> &procs)
 {
     Lines cmds;
