@@ -66,13 +66,13 @@ protected:
     {
         ASSERT_EQ(system(("uci " + args).c_str()), 0) << args;
     }
-    // `uci show` runs so far.
+    // Listings (`uci show PACKAGE`) so far.
     int listings() const
     {
         std::istringstream runs(slurp(dir_ + "/runs"));
         int n = 0;
         for (std::string line; std::getline(runs, line);)
-            n += line.rfind("show ", 0) == 0;
+            n += line.rfind("show ", 0) == 0 && line.find('.') == std::string::npos;
         return n;
     }
 
@@ -95,7 +95,11 @@ TEST_F(UciSnapshot, AnswersAsTheShellDoes)
             "\toption trailing 'v\n'\n"
             "\tlist one 'solo'\n"
             "\tlist spaced1 'a b'\n"
-            "\tlist many 'x' 'y z' 'it'\\''s' 'q'\\''r s' ''\n"
+            "\tlist many 'x'\n"
+            "\tlist many 'y z'\n"
+            "\tlist many 'it'\\''s'\n"
+            "\tlist many 'q'\\''r s'\n"
+            "\tlist many ''\n"
             "\toption long '" +
                 std::string(5000, 'L') +
                 "'\n"
@@ -151,8 +155,9 @@ TEST_F(UciSnapshot, AnswersAsTheShellDoes)
         EXPECT_EQ(uci_snapshot_answer(row.cmd, &answer), row.answered);
         std::string from_listing = answer ? answer : "";
         std::string from_shell = get_config_value(row.cmd);
-        if (row.answered)
+        if (row.answered) {
             EXPECT_EQ(from_listing, from_shell);
+        }
         // and through the program's own read, whichever way it goes
         EXPECT_EQ(std::string(uci_read("%s", row.cmd)), from_shell);
     }
@@ -204,7 +209,7 @@ TEST_F(UciSnapshot, WriteThenReadSeesTheNewValue)
     qcawifi_uci_set("wlan0", "sta_ssid", "");
     EXPECT_STREQ(uci_read("uci get qcawifi.wlan0.sta_ssid 2>/dev/null"), "");
     EXPECT_STREQ(uci_read("uci get tavro.system.rt_mode 2>/dev/null"), "router");
-    EXPECT_EQ(listings(), 4) << "qcawifi after each change, tavro once";
+    EXPECT_EQ(listings(), 5) << "qcawifi at first and after each of three changes, tavro once";
 }
 
 // Output that is not a whole listing of the package is not used.
@@ -241,7 +246,8 @@ TEST(UciListing, RejectsWhatIsNotAListing)
 // reader; the listing goes on after it.
 TEST(UciListing, NulInsideAValue)
 {
-    const std::string text("p.s=t\np.s.a='x\0y'\np.s.b='z'\n", 26);
+    static const char listing[] = "p.s=t\np.s.a='x\0y'\np.s.b='z'\n";
+    const std::string text(listing, sizeof listing - 1);
     UciListing l;
     ASSERT_TRUE(uci_listing_parse("p", text.data(), text.size(), &l));
     const char *v = nullptr;

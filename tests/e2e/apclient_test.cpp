@@ -266,11 +266,12 @@ TEST(Apclient, WdsKeyNumberNeverReachesTheShellAsSyntax)
     auto procs = traced(r, {"wavecfg", "apclient", "wds", "2_4G"});
     if (!procs)
         GTEST_SKIP() << "strace cannot run inside the simulated router";
-    // Every read is a plain one, answered from the listing of qcawifi; the
-    // key read is that of option wep64_key_ ("x").
+    // Every read is a plain one, answered from the listing of qcawifi but for
+    // the key number, one value with a blank; the key read is that of option
+    // wep64_key_ ("x").
     EXPECT_EQ(uci_listings(*procs), Lines{"qcawifi"});
-    EXPECT_EQ(shell_lines(*procs), Lines{});
-    EXPECT_EQ(procs->size(), 2u);
+    EXPECT_EQ(shell_lines(*procs), Lines{"uci get qcawifi.wds0.wep_default_key 2>/dev/null"});
+    EXPECT_EQ(procs->size(), 4u) << "wavecfg, the listing, the read's shell and uci";
     EXPECT_FALSE(r.exists("tmp/pwned"));
     EXPECT_EQ(r.setting("2860", "Wds0Key"), "x");
 }

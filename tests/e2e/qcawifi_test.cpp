@@ -921,8 +921,9 @@ TEST(Qcawifi, HostileValuesLandUnchangedAndRunNothing)
                           q = " 2>/dev/null";
         EXPECT_EQ(uci_reads(*procs),
                   (Lines{w0 + "vap0_ssid" + q, w0 + "vap1_ssid" + q, w0 + "vap0_psk_pass_phrase" + q,
-                         w1 + "vap0_eap_radius_server_0" + q, w1 + "vap2_ssid" + q,
-                         w0 + "vap0_maclist" + q}));
+                         w0 + "vap1_security" + q, w0 + "vap0_maclist" + q, w1 + "vap2_ssid" + q,
+                         w1 + "vap0_eap_radius_server_0" + q, w1 + "vap1_security" + q,
+                         w1 + "vap2_security" + q}));
     }
     for (const char *f : {"pwned1", "pwned2", "pwned3", "pwned4", "pwned5", "pwned6", "p7", "p8",
                           "p9", "p10"})

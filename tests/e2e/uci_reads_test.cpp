@@ -57,21 +57,22 @@ TEST(UciReads, ProcessesOfEachCommandOnTheSampleRouter)
     const std::string section = " | awk -F'.' '{print $2}'";
     const Case cases[] = {
         {{"qcawifi"}, {"uci show qcawifi", "uci show mp", "uci show tavro", "uci show network"}, 5},
-        {{"basic", "2_4G"}, {"uci show wireless"}, 2},
+        {{"basic", "2_4G"}, {"uci show wireless", "echo > /tmp/wlan_init"}, 3},  // echo: a builtin
         {{"security", "2_4G"}, {"uci show wireless"}, 2},
         {{"advance", "2_4G", "tx_power"}, {"uci show wireless"}, 2},
         {{"init"},
          {"uci show qcawifi", "iwpriv ra0 set WscConfMode=0", "killall rt2860apd",
           "iwpriv rai0 set WscConfMode=0", "killall rtinicapd"},
-         6},
+         10},  // each shell's program counts too
         {{"apclient", "repeater", "5G"}, {"uci show qcawifi"}, 2},
         {{"apclient", "converter", "2_4G"}, {"uci show qcawifi"}, 2},
         {{"apclient", "wds", "2_4G"}, {"uci show qcawifi"}, 2},
-        // The section lookups are pipelines and the operation mode is read
-        // by the import's own routine: both keep their shell.
+        // The section lookups are pipelines (each with its own `uci show`)
+        // and the operation mode is read by the import's own routine: both
+        // keep their shell.
         {{"wps_profile", "apcli_2g"},
-         {"uci show qcawifi", pipeline + "apcli0" + section, pipeline + "apclii0" + section,
-          "uci get tavro.system.rt_mode"},
+         {"uci show qcawifi", pipeline + "apcli0" + section, "uci show qcawifi",
+          pipeline + "apclii0" + section, "uci show qcawifi", "uci get tavro.system.rt_mode"},
          0},
     };
     for (const Case &c : cases) {
@@ -82,8 +83,9 @@ TEST(UciReads, ProcessesOfEachCommandOnTheSampleRouter)
         auto procs = traced(r, argv);
         ASSERT_TRUE(procs) << "strace cannot trace inside the simulated router";
         EXPECT_EQ(own(started(*procs)), c.started);
-        if (c.processes)
+        if (c.processes) {
             EXPECT_EQ(procs->size(), c.processes);
+        }
     }
 }
 
@@ -118,10 +120,10 @@ TEST(UciReads, MissingOptionMessagesStay)
     r.uci({"delete", "qcawifi.wlan0.vap1_enable"});  // SSID pass reads it bare
     r.uci({"delete", "qcawifi.wlan1.ifprename"});    // init reads it bare
     r.uci({"delete", "qcawifi.wlan1.txpower"});      // read with 2>/dev/null
-    Run q = r.run({"wavecfg", "qcawifi"});
+    ::Run q = r.run({"wavecfg", "qcawifi"});
     EXPECT_EQ(q.err, "uci: Entry not found\n");
     EXPECT_EQ(r.setting("rtdev", "TxPower"), "15");
-    Run i = r.run({"wavecfg", "init"});
+    ::Run i = r.run({"wavecfg", "init"});
     EXPECT_EQ(i.err, "uci: Entry not found\n");
 }
 
