@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -89,15 +90,14 @@ public:
     }
 
 private:
-    // 'v1' 'v2' ...\n, each ' inside a value written as '\''. One value
-    // prints as it is; a list prints its elements joined by one blank, each
-    // element with a blank quoted again just as the listing quotes it.
+    // 'v1' 'v2' ...\n, each ' inside a value written as '\''. `uci get`
+    // prints the elements joined by one blank, but quotes an element with
+    // a blank again; and one value may be an option or a one-element list.
+    // So a value with a blank in any element is left to `uci get` itself.
     bool values(UciListingEntry *e)
     {
-        size_t n = 0;
-        size_t first = w_, first_raw = 0, first_raw_len = 0;
-        bool first_spaced = false;
-        while (pos_ < len_ && t_[pos_] != '\n') {
+        bool any_spaced = false;
+        for (size_t n = 0; pos_ < len_ && t_[pos_] != '\n'; ++n) {
             if (n > 0) {
                 if (t_[pos_] != ' ')
                     return false;
@@ -106,7 +106,7 @@ private:
             }
             if (pos_ >= len_ || t_[pos_] != '\'')
                 return false;
-            size_t raw = pos_++;
+            ++pos_;
             size_t start = w_;
             for (;;) {
                 if (pos_ >= len_)
@@ -121,29 +121,12 @@ private:
                     break;
                 }
             }
-            bool sp = spaced(v_ + start, w_ - start);
-            if (n == 0) {
-                first_spaced = sp;
-                first_raw = raw;
-                first_raw_len = pos_ - raw;
-            } else if (sp) {
-                memcpy(v_ + start, t_ + raw, pos_ - raw);
-                w_ = start + (pos_ - raw);
-            }
-            if (n == 1 && first_spaced) {
-                // The first element, known now to be a list's: quote it.
-                size_t rest = w_ - (first + (start - 1 - first));
-                size_t unq = start - 1 - first;  // its unquoted length
-                memmove(v_ + first + first_raw_len, v_ + first + unq, rest);
-                memcpy(v_ + first, t_ + first_raw, first_raw_len);
-                w_ += first_raw_len - unq;
-            }
-            ++n;
+            any_spaced = any_spaced || spaced(v_ + start, w_ - start);
         }
         if (pos_ >= len_)
             return false;  // no line end
         ++pos_;
-        e->ambiguous = n == 1 && first_spaced;
+        e->ambiguous = any_spaced;
         v_[w_++] = '\0';
         return true;
     }
@@ -223,9 +206,9 @@ constexpr size_t SNAPSHOTS = 8;     // packages a run reads: five at most
 enum class State { empty, listed, failed };
 
 struct Snapshot {
-    char package[PACKAGE_MAX];
-    State state;
-    bool stale;  // dropped: list again before the next answer
+    char package[PACKAGE_MAX] = {};
+    State state = State::empty;
+    bool stale = false;  // dropped: list again before the next answer
     UciListing listing;
 };
 
@@ -321,62 +304,27 @@ void relist(Snapshot *s)
     s->state = listed ? State::listed : State::failed;
 }
 
-bool plain_name(const char *s, size_t len, bool package)
-{
-    if (len == 0)
-        return false;
-    for (size_t i = 0; i < len; ++i)
-        if (!name_char(s[i]) && !(package && i > 0 && s[i] == '-'))
-            return false;
-    return true;
-}
-
-bool skip(const char **p, const char *word)
-{
-    size_t n = strlen(word);
-    if (strncmp(*p, word, n) != 0)
-        return false;
-    *p += n;
-    return true;
-}
-
 }  // namespace
 
 bool uci_snapshot_answer(const char *cmdline, const char **value)
 {
-    const char *p = cmdline;
-    bool quiet = skip(&p, "uci -q get ");
-    if (!quiet && !skip(&p, "uci get "))
+    bool quiet = strncmp(cmdline, "uci -q get ", 11) == 0;
+    const char *key = cmdline + (quiet ? 11 : 8);
+    if (!quiet && strncmp(cmdline, "uci get ", 8) != 0)
         return false;
-    size_t key_len = strcspn(p, " ");
-    const char *rest = p + key_len;
+    // P.S.O, plain names only.
+    char package[PACKAGE_MAX], section[256], option[256];
+    int used = -1;
+    if (sscanf(key, "%31[A-Za-z0-9_-].%255[A-Za-z0-9_].%255[A-Za-z0-9_]%n", package, section, option,
+               &used) != 3 ||
+        used < 0 || package[0] == '-')
+        return false;
+    const char *rest = key + used;
     if (*rest != '\0') {
         if (strcmp(rest, " 2>/dev/null") != 0)
             return false;
         quiet = true;
     }
-    // P.S.O, plain names only.
-    const char *dot1 = static_cast<const char *>(memchr(p, '.', key_len));
-    if (!dot1)
-        return false;
-    const char *sec = dot1 + 1;
-    const char *dot2 = static_cast<const char *>(memchr(sec, '.', static_cast<size_t>(rest - sec)));
-    if (!dot2)
-        return false;
-    const char *opt = dot2 + 1;
-    size_t pkg_len = static_cast<size_t>(dot1 - p), sec_len = static_cast<size_t>(dot2 - sec),
-           opt_len = static_cast<size_t>(rest - opt);
-    if (!plain_name(p, pkg_len, true) || !plain_name(sec, sec_len, false) ||
-        !plain_name(opt, opt_len, false) || pkg_len >= PACKAGE_MAX || sec_len > 255 || opt_len > 255)
-        return false;
-
-    char package[PACKAGE_MAX], section[256], option[256];
-    memcpy(package, p, pkg_len);
-    package[pkg_len] = '\0';
-    memcpy(section, sec, sec_len);
-    section[sec_len] = '\0';
-    memcpy(option, opt, opt_len);
-    option[opt_len] = '\0';
 
     Snapshot *s = snapshot_of(package);
     if (!s)

@@ -14,8 +14,9 @@
 //   - the package could not be listed (no package, a parse error, no uci);
 //   - a missing option read without -q or redirection (the shell shows
 //     uci's error message on our standard error);
-//   - one value holding a blank, tab or line end: the listing does not tell
-//     a one-element list (which `uci get` prints quoted) from an option.
+//   - a value with a blank, tab or line end in it: `uci get` quotes such an
+//     element of a list but not an option's value, and the listing does not
+//     tell a one-element list from an option.
 //
 // Staged changes are part of the listing, as they are of `uci get`. A
 // command that changes a package itself calls uci_snapshot_drop() before
@@ -43,7 +44,7 @@ struct UciListingEntry {
     uint32_t value;    // offset of the value in UciListing::values, NUL-terminated
     uint8_t section_len;
     uint8_t option_len;
-    bool ambiguous;  // one value with a blank: an option, or a one-element list?
+    bool ambiguous;  // a blank in it: how `uci get` prints it is not known
 };
 
 // One package's `uci show PACKAGE` output, parsed. Owns its buffer.

@@ -100,6 +100,9 @@ TEST_F(UciSnapshot, AnswersAsTheShellDoes)
             "\tlist many 'it'\\''s'\n"
             "\tlist many 'q'\\''r s'\n"
             "\tlist many ''\n"
+            "\tlist plainlist 'a'\n"
+            "\tlist plainlist 'it'\\''s'\n"
+            "\tlist plainlist ''\n"
             "\toption long '" +
                 std::string(5000, 'L') +
                 "'\n"
@@ -133,7 +136,8 @@ TEST_F(UciSnapshot, AnswersAsTheShellDoes)
         {"uci get qcawifi.wlan0.trailing 2>/dev/null", false},
         {"uci get qcawifi.wlan0.one 2>/dev/null", true},
         {"uci get qcawifi.wlan0.spaced1 2>/dev/null", false},
-        {"uci get qcawifi.wlan0.many 2>/dev/null", true},
+        {"uci get qcawifi.wlan0.many 2>/dev/null", false},  // 'y z' among them
+        {"uci get qcawifi.wlan0.plainlist 2>/dev/null", true},
         {"uci get qcawifi.wlan0.long 2>/dev/null", true},
         {"uci get qcawifi.named.x 2>/dev/null", true},
         {"uci get qcawifi.extra.y 2>/dev/null", true},
@@ -163,6 +167,7 @@ TEST_F(UciSnapshot, AnswersAsTheShellDoes)
     }
     EXPECT_EQ(std::string(uci_read("uci get qcawifi.wlan0.many")),
               "x 'y z' it's 'q'\\''r s'  added");
+    EXPECT_EQ(std::string(uci_read("uci get qcawifi.wlan0.plainlist")), "a it's ");
     EXPECT_EQ(listings(), 2) << "qcawifi once, nopkg once";
 }
 
