@@ -5,14 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include "util.h"
-
-extern char **environ;
 
 namespace {
 
@@ -214,59 +209,34 @@ struct Snapshot {
 
 Snapshot g_snapshots[SNAPSHOTS];
 
-// "uci show PACKAGE", started without a shell; its whole output. False when
-// it cannot be started or read, or does not end with status 0.
+// The whole output of "uci show PACKAGE 2>/dev/null" (PACKAGE a plain
+// name). False when it cannot be run or read, or does not end with status 0.
 bool list_package(const char *package, char **output, size_t *len)
 {
     *output = nullptr;
     *len = 0;
-    int fds[2];
-    if (pipe2(fds, O_CLOEXEC) != 0)
+    char cmd[PACKAGE_MAX + 32];
+    snprintf(cmd, sizeof cmd, "uci show %.31s 2>/dev/null", package);
+    FILE *p = popen(cmd, "r");
+    if (!p)
         return false;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, fds[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    char uci[] = "uci", show[] = "show";
-    char name[PACKAGE_MAX];
-    copy_text(name, package, sizeof name);
-    char *argv[] = {uci, show, name, nullptr};
-    pid_t pid;
-    int spawned = posix_spawnp(&pid, "uci", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(fds[1]);
-    if (spawned != 0) {
-        close(fds[0]);
-        return false;
-    }
-    size_t cap = 0;
+    size_t cap = 0, n;
     bool ok = true;
-    for (;;) {
+    do {
         if (*len == cap) {
-            size_t grown = cap ? cap * 2 : 8192;
-            char *p = static_cast<char *>(realloc(*output, grown));
-            if (!p) {
+            cap = cap ? cap * 2 : 8192;
+            char *grown = static_cast<char *>(realloc(*output, cap));
+            if (!grown) {
                 ok = false;
                 break;
             }
-            *output = p;
-            cap = grown;
+            *output = grown;
         }
-        ssize_t n = read(fds[0], *output + *len, cap - *len);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ok = false;
-        if (n <= 0)
-            break;
-        *len += static_cast<size_t>(n);
-    }
-    close(fds[0]);
-    int status = 0;
-    pid_t waited;
-    while ((waited = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
-    }
-    if (!ok || waited != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        n = fread(*output + *len, 1, cap - *len, p);
+        *len += n;
+    } while (n > 0);
+    int status = pclose(p);
+    if (!ok || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         free(*output);
         *output = nullptr;
         return false;

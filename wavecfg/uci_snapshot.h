@@ -2,7 +2,7 @@
 //
 // A command reads dozens of options, each through a "uci get" command line:
 // a shell and a uci process per value. Instead, the first plain read of a
-// package runs `uci show PACKAGE` once (no shell) and later plain reads of
+// package runs "uci show PACKAGE 2>/dev/null" once and later plain reads of
 // that package are answered from its listing, with exactly the text that
 // get_config_value() gives for the command line: what `uci get` prints,
 // without its line end.

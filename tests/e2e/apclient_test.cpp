@@ -270,8 +270,9 @@ TEST(Apclient, WdsKeyNumberNeverReachesTheShellAsSyntax)
     // the key number, one value with a blank; the key read is that of option
     // wep64_key_ ("x").
     EXPECT_EQ(uci_listings(*procs), Lines{"qcawifi"});
-    EXPECT_EQ(shell_lines(*procs), Lines{"uci get qcawifi.wds0.wep_default_key 2>/dev/null"});
-    EXPECT_EQ(procs->size(), 4u) << "wavecfg, the listing, the read's shell and uci";
+    EXPECT_EQ(shell_lines(*procs), (Lines{"uci show qcawifi 2>/dev/null",
+                                          "uci get qcawifi.wds0.wep_default_key 2>/dev/null"}));
+    EXPECT_EQ(procs->size(), 5u) << "wavecfg, then a shell and a uci for each";
     EXPECT_FALSE(r.exists("tmp/pwned"));
     EXPECT_EQ(r.setting("2860", "Wds0Key"), "x");
 }

@@ -371,9 +371,9 @@ optional<std::vector<Process>> traced_run(const Router &r)
 }
 
 // The UCI reads that went through the shell in a traced run: checks that
-// the run is wavecfg followed by its package listings (`uci show PACKAGE`,
-// no shell) and one shell per read that the listings could not answer, each
-// of which started exactly one uci with the read's own words, and nothing
+// the run is wavecfg followed by a shell per package listing ("uci show
+// PACKAGE 2>/dev/null") and per read that the listings could not answer,
+// each of which started exactly one uci with its own words, and nothing
 // else.
 Lines uci_reads(const std::vector<Process> &procs)
 {
@@ -384,23 +384,24 @@ Lines uci_reads(const std::vector<Process> &procs)
     EXPECT_EQ(procs[0].program, (Lines{"/.routersim/bin/wavecfg", "wavecfg", "qcawifi"}));
     static const std::regex form(
         R"(uci (-q )?get [A-Za-z0-9_]+\.[A-Za-z0-9_]+\.[A-Za-z0-9_]+( 2>/dev/null)?)");
+    static const std::regex listing(R"(uci show [A-Za-z0-9_]+ 2>/dev/null)");
     for (size_t i = 1; i < procs.size(); ++i) {
         const Lines &prog = procs[i].program;
-        if (prog.size() == 4 && prog[0] == "/.routersim/bin/uci" && prog[2] == "show")
-            continue;  // a listing
         if (i + 1 >= procs.size() || prog.size() != 4 || prog[0] != "/bin/sh" || prog[2] != "-c") {
-            ADD_FAILURE() << "process " << procs[i].pid << " is neither a listing nor a shell read";
+            ADD_FAILURE() << "process " << procs[i].pid << " is not a shell running uci";
             continue;
         }
         const Lines &uci = procs[++i].program;
         const std::string &cmd = prog[3];
-        EXPECT_TRUE(std::regex_match(cmd, form)) << cmd;
+        bool is_listing = std::regex_match(cmd, listing);
+        EXPECT_TRUE(is_listing || std::regex_match(cmd, form)) << cmd;
         Lines words = split(cmd, ' ');
         if (words.back() == "2>/dev/null")
             words.pop_back();
         words.insert(words.begin(), "/.routersim/bin/uci");
         EXPECT_EQ(uci, words) << "started by: " << cmd;
-        reads.push_back(cmd);
+        if (!is_listing)
+            reads.push_back(cmd);
     }
     return reads;
 }
@@ -446,7 +447,7 @@ TEST(Qcawifi, SampleRouterProfileOfBothRadios)
 }
 
 // The sample router's values are all read from one listing per package:
-// the command starts four processes, none of them a shell.
+// the command starts a shell and a uci for each of its four packages.
 TEST(Qcawifi, SampleRouterListsEachPackageOnce)
 {
     Router r;
@@ -455,7 +456,7 @@ TEST(Qcawifi, SampleRouterListsEachPackageOnce)
         GTEST_SKIP() << "strace cannot run inside the simulated router";
     EXPECT_EQ(uci_reads(*procs), Lines{});
     EXPECT_EQ(uci_listings(*procs), (Lines{"qcawifi", "mp", "tavro", "network"}));
-    EXPECT_EQ(procs->size(), 5u) << "wavecfg and its four listings";
+    EXPECT_EQ(procs->size(), 9u) << "wavecfg and its four listings";
 }
 
 // ------------------------------------------------------- radio-wide table

@@ -84,27 +84,15 @@ Picked pick(const Entries &entries, const Lines &keys)
 }
 
 // Runs wavecfg ARGS under strace inside the router and returns, in order, the
-// command line of every "sh -c LINE" it started (UCI reads, do_system and
-// system calls alike) and "uci show PACKAGE" for each package listing, which
-// runs without a shell.
+// command line of every "sh -c LINE" it started (package listings, UCI
+// reads, do_system and system calls alike).
 Lines started_shell_lines(const Router &r, const Lines &args)
 {
     Lines argv = {"wavecfg"};
     argv.insert(argv.end(), args.begin(), args.end());
     auto procs = traced(r, argv);
     EXPECT_TRUE(procs) << "strace cannot trace inside the simulated router";
-    if (!procs)
-        return {};
-    Lines started;
-    for (size_t i = 1; i < procs->size(); ++i) {
-        std::vector<Process> one = {(*procs)[i]};
-        Lines sh = shell_lines(one), listing = uci_listings(one);
-        if (!sh.empty())
-            started.push_back(sh[0]);
-        else if (!listing.empty())
-            started.push_back("uci show " + listing[0]);
-    }
-    return started;
+    return procs ? shell_lines(*procs) : Lines{};
 }
 
 // ---------------------------------------------------------------- fixtures
@@ -765,23 +753,23 @@ TEST(QuickCommands, ShellCommandLinesStarted)
         // tell from a one-element list.
         {{"basic", "2_4G"},
          wireless_2g(),
-         {"uci show wireless", "echo > /tmp/wlan_init", w + "main2_4.ssid" + q}},
+         {"uci show wireless 2>/dev/null", "echo > /tmp/wlan_init", w + "main2_4.ssid" + q}},
         {{"basic", "5G"},
          {{"wifi-iface", "multi5", {{"disabled", "1"}}}, {"wifi-iface", "guest5", {{"disabled", "1"}}}},
          // BssidNum stays 1: no marker
-         {"uci show wireless"}},
+         {"uci show wireless 2>/dev/null"}},
         {{"security", "5G"},
          {{"wifi-iface", "main5", {{"encryption", "psk2+ccmp"}, {"psk_value", "k"}}},
           {"wifi-iface", "multi5", {{"encryption", "wep-shared"}, {"key1", "s:abcde"}}},
           {"wifi-iface", "guest5", {{"encryption", "none"}, {"psk_value", "k"}}}},
-         {"uci show wireless"}},
+         {"uci show wireless 2>/dev/null"}},
         {{"security", "2_4G"},
          {{"wifi-iface", "multi2_4", {{"encryption", "psk+tkip"}}},
           {"wifi-iface", "guest2_4", {{"encryption", "psk2+tkip+ccmp"}}}},
-         {"uci show wireless"}},
+         {"uci show wireless 2>/dev/null"}},
         {{"init"},
          {},
-         {"uci show qcawifi", "iwpriv ra0 set WscConfMode=0", "killall rt2860apd",
+         {"uci show qcawifi 2>/dev/null", "iwpriv ra0 set WscConfMode=0", "killall rt2860apd",
           "iwpriv rai0 set WscConfMode=0", "killall rtinicapd"}},
         {{"default"}, {}, {"ralink_init clear 2860", "ralink_init clear rtdev"}},
         {{"basic", "5GHz"}, {}, {}},

@@ -368,7 +368,8 @@ TEST(Reports, ShellCommandsOfStainfoAndScan)
     ASSERT_TRUE(procs);
     EXPECT_EQ(uci_listings(*procs), Lines{"qcawifi"});
     EXPECT_EQ(shell_lines(*procs),
-              (Lines{"iwpriv apclii0 set SiteSurvey=1", "iwpriv apclii0 get_site_survey"}));
+              (Lines{"uci show qcawifi 2>/dev/null", "iwpriv apclii0 set SiteSurvey=1",
+                     "iwpriv apclii0 get_site_survey"}));
 }
 
 }  // namespace

@@ -122,12 +122,11 @@ std::optional<std::vector<Process>> traced(const Router &r, const Lines &argv,
 Lines uci_listings(const std::vector<Process> &procs)
 {
     Lines packages;
-    for (const auto &p : procs) {
-        const Lines &w = p.program;
-        if (w.size() == 4 && w[0].size() >= 4 && w[0].compare(w[0].size() - 4, 4, "/uci") == 0 &&
-            w[1] == "uci" && w[2] == "show")
-            packages.push_back(w[3]);
-    }
+    const std::string head = "uci show ", tail = " 2>/dev/null";
+    for (const std::string &line : shell_lines(procs))
+        if (line.size() > head.size() + tail.size() && line.compare(0, head.size(), head) == 0 &&
+            line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+            packages.push_back(line.substr(head.size(), line.size() - head.size() - tail.size()));
     return packages;
 }
 

@@ -1,6 +1,6 @@
-// How wavecfg reads UCI: one `uci show PACKAGE` per package and run, started
-// without a shell, answers its plain "uci get" reads; the rest still run
-// through the shell. The processes each command starts, exactly, and what
+// How wavecfg reads UCI: one "uci show PACKAGE 2>/dev/null" per package and
+// run answers its plain "uci get" reads; the rest still run through the
+// shell one by one. The processes each command starts, exactly, and what
 // the reads see (staged changes, uci's own messages).
 #include <optional>
 #include <string>
@@ -13,66 +13,40 @@
 
 namespace {
 
-// "uci show PACKAGE" for a listing, the line of a "sh -c LINE", in start
-// order; fails on any other process wavecfg itself started.
-Lines started(const std::vector<Process> &procs)
-{
-    Lines out;
-    for (size_t i = 1; i < procs.size(); ++i) {
-        std::vector<Process> one = {procs[i]};
-        Lines sh = shell_lines(one), listing = uci_listings(one);
-        if (!sh.empty())
-            out.push_back(sh[0]);
-        else if (!listing.empty())
-            out.push_back("uci show " + listing[0]);
-        else
-            out.push_back(procs[i].program.empty() ? "?" : procs[i].program[0]);
-    }
-    return out;
-}
-
-// The command lines of the shells' children are theirs: keep only the
-// processes wavecfg started itself (listings and shells).
-Lines own(const Lines &all)
-{
-    Lines out;
-    for (const std::string &l : all)
-        if (l.rfind("/", 0) != 0)
-            out.push_back(l);
-    return out;
-}
-
 // Each command on the sample router: the processes it starts, in order.
-// `wavecfg qcawifi` started 210 (a shell and a uci per value) before its
-// reads were answered from the listings.
+// Each listing and each shell read is a shell and a uci. `wavecfg qcawifi`
+// started 210 (a shell and a uci per value) before its reads were answered
+// from the listings.
 TEST(UciReads, ProcessesOfEachCommandOnTheSampleRouter)
 {
     ASSERT_EQ(host("command -v strace").status, 0) << "this test needs strace (Debian package strace)";
     struct Case {
         Lines args;
-        Lines started;
+        Lines shells;      // the line of each "sh -c LINE", in start order
         size_t processes;  // wavecfg's own included
     };
     const std::string pipeline = "uci show qcawifi | grep ";
     const std::string section = " | awk -F'.' '{print $2}'";
     const Case cases[] = {
-        {{"qcawifi"}, {"uci show qcawifi", "uci show mp", "uci show tavro", "uci show network"}, 5},
-        {{"basic", "2_4G"}, {"uci show wireless", "echo > /tmp/wlan_init"}, 3},  // echo: a builtin
-        {{"security", "2_4G"}, {"uci show wireless"}, 2},
-        {{"advance", "2_4G", "tx_power"}, {"uci show wireless"}, 2},
+        {{"qcawifi"},
+         {"uci show qcawifi 2>/dev/null", "uci show mp 2>/dev/null", "uci show tavro 2>/dev/null",
+          "uci show network 2>/dev/null"},
+         9},
+        {{"basic", "2_4G"}, {"uci show wireless 2>/dev/null", "echo > /tmp/wlan_init"}, 4},
+        {{"security", "2_4G"}, {"uci show wireless 2>/dev/null"}, 3},
+        {{"advance", "2_4G", "tx_power"}, {"uci show wireless 2>/dev/null"}, 3},
         {{"init"},
-         {"uci show qcawifi", "iwpriv ra0 set WscConfMode=0", "killall rt2860apd",
+         {"uci show qcawifi 2>/dev/null", "iwpriv ra0 set WscConfMode=0", "killall rt2860apd",
           "iwpriv rai0 set WscConfMode=0", "killall rtinicapd"},
-         10},  // each shell's program counts too
-        {{"apclient", "repeater", "5G"}, {"uci show qcawifi"}, 2},
-        {{"apclient", "converter", "2_4G"}, {"uci show qcawifi"}, 2},
-        {{"apclient", "wds", "2_4G"}, {"uci show qcawifi"}, 2},
-        // The section lookups are pipelines (each with its own `uci show`)
-        // and the operation mode is read by the import's own routine: both
-        // keep their shell.
+         11},
+        {{"apclient", "repeater", "5G"}, {"uci show qcawifi 2>/dev/null"}, 3},
+        {{"apclient", "converter", "2_4G"}, {"uci show qcawifi 2>/dev/null"}, 3},
+        {{"apclient", "wds", "2_4G"}, {"uci show qcawifi 2>/dev/null"}, 3},
+        // The section lookups are pipelines and the operation mode is read
+        // by the import's own routine: both keep their shell.
         {{"wps_profile", "apcli_2g"},
-         {"uci show qcawifi", pipeline + "apcli0" + section, "uci show qcawifi",
-          pipeline + "apclii0" + section, "uci show qcawifi", "uci get tavro.system.rt_mode"},
+         {"uci show qcawifi 2>/dev/null", pipeline + "apcli0" + section,
+          pipeline + "apclii0" + section, "uci get tavro.system.rt_mode"},
          0},
     };
     for (const Case &c : cases) {
@@ -82,7 +56,7 @@ TEST(UciReads, ProcessesOfEachCommandOnTheSampleRouter)
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         auto procs = traced(r, argv);
         ASSERT_TRUE(procs) << "strace cannot trace inside the simulated router";
-        EXPECT_EQ(own(started(*procs)), c.started);
+        EXPECT_EQ(shell_lines(*procs), c.shells);
         if (c.processes) {
             EXPECT_EQ(procs->size(), c.processes);
         }

@@ -182,7 +182,7 @@ TEST(Wps, PinStartOnBothRadiosPausesBetweenThem)
                         fast_sleeps());
     ASSERT_TRUE(procs) << "strace cannot trace inside the simulated router";
     EXPECT_EQ(uci_listings(*procs), Lines{"qcawifi"});
-    Lines expected;
+    Lines expected = {"uci show qcawifi 2>/dev/null"};
     for (const std::string &l : pin_seq("ra0", "01234565"))
         expected.push_back(l);
     expected.push_back("sleep 2");
@@ -192,7 +192,8 @@ TEST(Wps, PinStartOnBothRadiosPausesBetweenThem)
                           "ralink_init make_wireless_config rtdev"})
         expected.push_back(l);
     EXPECT_EQ(shell_lines(*procs), expected);
-    expected.erase(expected.begin() + 4);  // sleep is not a stand-in
+    expected.erase(expected.begin() + 5);  // sleep is not a stand-in
+    expected.erase(expected.begin());       // nor is uci
     EXPECT_EQ(r.log(), expected);
     EXPECT_EQ(r.read("dev/console"), "");
     Entries b0 = {{"WscVendorPinCode", "01234565"}};
