@@ -50,9 +50,11 @@ if command -v strace >/dev/null; then
     "$SIM" run "$R" strace -ff -qq -s 4096 -e trace=execve -o /tmp/trace wavecfg qcawifi
     procs=$(ls "$R"/tmp/trace.* | wc -l)
     reads=$(cat "$R"/tmp/trace.* | grep -c '^execve("/bin/sh", \["sh", "-c", "uci ' || true)
+    lists=$(cat "$R"/tmp/trace.* | grep -c '^execve("/bin/sh", \["sh", "-c", "uci show ' || true)
     ucis=$(cat "$R"/tmp/trace.* | grep -c '^execve("[^"]*/uci", ' || true)
     echo "== processes of one run: $((procs - 1)) started by wavecfg"
-    echo "   $reads shells running a UCI read, $ucis uci, $((procs - 1 - reads - ucis)) other"
+    echo "   $((reads - lists)) shells running a UCI read, $lists a package listing," \
+        "$ucis uci, $((procs - 1 - reads - ucis)) other"
 else
     echo "strace not installed: process count skipped"
 fi

@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include "uci_snapshot.h"
 #include "util.h"
 
 extern char **environ;
@@ -54,6 +55,8 @@ void qcawifi_uci_set(const char *section, const char *option, const char *value)
     if (!assignment)
         return;
     snprintf(assignment, size, "qcawifi.%s.%s=%s", section, option, value);
+    // Whatever the set does, later reads see it.
+    uci_snapshot_drop("qcawifi");
     char uci[] = "uci", set[] = "set";
     char *argv[] = {uci, set, assignment, nullptr};
     pid_t pid;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "libutils.h"
+#include "uci_snapshot.h"
 #include "util.h"
 
 const char *uci_read(const char *fmt, ...)
@@ -16,6 +17,9 @@ const char *uci_read(const char *fmt, ...)
     // A cut command line would still run, and read something else.
     if (n < 0 || static_cast<size_t>(n) >= sizeof cmd)
         return "";
+    const char *value;
+    if (uci_snapshot_answer(cmd, &value))
+        return value;
     return get_config_value(cmd);
 }
 

@@ -266,13 +266,13 @@ TEST(Apclient, WdsKeyNumberNeverReachesTheShellAsSyntax)
     auto procs = traced(r, {"wavecfg", "apclient", "wds", "2_4G"});
     if (!procs)
         GTEST_SKIP() << "strace cannot run inside the simulated router";
-    Lines want = {"uci get qcawifi.wlan0.wds_enable 2>/dev/null"};
-    for (int n = 1; n <= 4; ++n)
-        want.push_back("uci get qcawifi.wlan0.wds_mac_" + std::to_string(n) + " 2>/dev/null");
-    want.push_back("uci get qcawifi.wds0.security 2>/dev/null");
-    want.push_back("uci get qcawifi.wds0.wep_default_key 2>/dev/null");
-    want.push_back("uci get qcawifi.wds0.wep64_key_ 2>/dev/null");
-    EXPECT_EQ(shell_lines(*procs), want);
+    // Every read is a plain one, answered from the listing of qcawifi but for
+    // the key number, one value with a blank; the key read is that of option
+    // wep64_key_ ("x").
+    EXPECT_EQ(uci_listings(*procs), Lines{"qcawifi"});
+    EXPECT_EQ(shell_lines(*procs), (Lines{"uci show qcawifi 2>/dev/null",
+                                          "uci get qcawifi.wds0.wep_default_key 2>/dev/null"}));
+    EXPECT_EQ(procs->size(), 5u) << "wavecfg, then a shell and a uci for each";
     EXPECT_FALSE(r.exists("tmp/pwned"));
     EXPECT_EQ(r.setting("2860", "Wds0Key"), "x");
 }

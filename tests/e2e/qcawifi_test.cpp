@@ -370,9 +370,11 @@ optional<std::vector<Process>> traced_run(const Router &r)
     return traced(r, {"wavecfg", "qcawifi"}, {std::string("SIM_REQUEST_LOG=") + kRequests});
 }
 
-// The UCI reads that the processes of a traced run carried out: checks that
-// the run is wavecfg followed by one shell per read, each of which started
-// exactly one uci with the read's own words, and nothing else.
+// The UCI reads that went through the shell in a traced run: checks that
+// the run is wavecfg followed by a shell per package listing ("uci show
+// PACKAGE 2>/dev/null") and per read that the listings could not answer,
+// each of which started exactly one uci with its own words, and nothing
+// else.
 Lines uci_reads(const std::vector<Process> &procs)
 {
     Lines reads;
@@ -380,24 +382,26 @@ Lines uci_reads(const std::vector<Process> &procs)
     if (procs.empty())
         return reads;
     EXPECT_EQ(procs[0].program, (Lines{"/.routersim/bin/wavecfg", "wavecfg", "qcawifi"}));
-    EXPECT_EQ(procs.size() % 2, 1u) << "one shell and one uci per read";
     static const std::regex form(
         R"(uci (-q )?get [A-Za-z0-9_]+\.[A-Za-z0-9_]+\.[A-Za-z0-9_]+( 2>/dev/null)?)");
-    for (size_t i = 1; i + 1 < procs.size(); i += 2) {
-        const Lines &sh = procs[i].program;
-        const Lines &uci = procs[i + 1].program;
-        if (sh.size() != 4 || sh[0] != "/bin/sh" || sh[2] != "-c") {
-            ADD_FAILURE() << "process " << procs[i].pid << " is not a shell read";
+    static const std::regex listing(R"(uci show [A-Za-z0-9_]+ 2>/dev/null)");
+    for (size_t i = 1; i < procs.size(); ++i) {
+        const Lines &prog = procs[i].program;
+        if (i + 1 >= procs.size() || prog.size() != 4 || prog[0] != "/bin/sh" || prog[2] != "-c") {
+            ADD_FAILURE() << "process " << procs[i].pid << " is not a shell running uci";
             continue;
         }
-        const std::string &cmd = sh[3];
-        EXPECT_TRUE(std::regex_match(cmd, form)) << cmd;
+        const Lines &uci = procs[++i].program;
+        const std::string &cmd = prog[3];
+        bool is_listing = std::regex_match(cmd, listing);
+        EXPECT_TRUE(is_listing || std::regex_match(cmd, form)) << cmd;
         Lines words = split(cmd, ' ');
         if (words.back() == "2>/dev/null")
             words.pop_back();
         words.insert(words.begin(), "/.routersim/bin/uci");
         EXPECT_EQ(uci, words) << "started by: " << cmd;
-        reads.push_back(cmd);
+        if (!is_listing)
+            reads.push_back(cmd);
     }
     return reads;
 }
@@ -442,55 +446,17 @@ TEST(Qcawifi, SampleRouterProfileOfBothRadios)
     expect_result(r, e0, e1);
 }
 
-// Every process the command starts is a shell running one UCI read of a
-// fixed form, and that shell's one uci.
-TEST(Qcawifi, SampleRouterStartsOnlyUciReads)
+// The sample router's values are all read from one listing per package:
+// the command starts a shell and a uci for each of its four packages.
+TEST(Qcawifi, SampleRouterListsEachPackageOnce)
 {
     Router r;
     auto procs = traced_run(r);
     if (!procs)
         GTEST_SKIP() << "strace cannot run inside the simulated router";
-
-    Lines want;
-    for (int w = 0; w < 2; ++w) {
-        std::string sec = "qcawifi.wlan" + std::to_string(w) + ".";
-        auto get = [&](const std::string &opt, bool quiet = true) {
-            want.push_back("uci get " + sec + opt + (quiet ? " 2>/dev/null" : ""));
-        };
-        for (int j = 0; j < 4; ++j)
-            get("vap" + std::to_string(j) + "_enable");
-        want.push_back("uci -q get mp.sku.enable");
-        want.push_back("uci get tavro.system.wlan0_domain 2>/dev/null");
-        for (const char *o : {"dot11_mode", "channel", "11n_protection", "gRate", "short_gi",
-                              "enable_ampdu", "disablecoext"})
-            get(o);
-        if (w == 1)
-            get("sta_mu_mimo");  // the VHT keys: 11ac only
-        for (const char *o : {"wds_enable", "txantenna", "rxantenna"})
-            get(o);
-        want.push_back("uci get network.lan.ipaddr 2>/dev/null");
-        want.push_back("uci get tavro.lan.lan_bridge 2>/dev/null");
-        get("short_preamble");
-        // SSID pass: its enable read has no redirection.
-        for (const char *o : {"vap0_enable", "vap0_ssid", "vap0_hidden", "vap0_isolate"})
-            get(o, o != std::string("vap0_enable"));
-        get("vap1_enable", false);
-        for (const char *o : {"vap2_enable", "vap2_ssid", "vap2_hidden", "vap2_isolate"})
-            get(o, o != std::string("vap2_enable"));
-        get("vap3_enable", false);
-        // Security: VAP 0 WPA2-PSK, VAP 2 open.
-        for (const char *o : {"vap0_enable", "vap0_security", "vap0_psk_cipher_type",
-                              "vap0_gkey_rekey_time", "vap0_psk_pass_phrase", "vap1_enable",
-                              "vap2_enable", "vap2_security", "vap2_psk_cipher_type", "vap3_enable"})
-            get(o);
-        for (const char *o : {"txpower", "rts", "beacon_interval", "dtim_period", "igmp_snooping"})
-            get(o);
-        for (const char *o : {"vap0_enable", "vap0_macfilter", "vap0_maclist", "vap1_enable",
-                              "vap2_enable", "vap2_macfilter", "vap2_maclist", "vap3_enable"})
-            get(o);
-    }
-    EXPECT_EQ(uci_reads(*procs), want);
-    EXPECT_EQ(procs->size(), 1 + 2 * want.size()) << "wavecfg, then a shell and a uci per read";
+    EXPECT_EQ(uci_reads(*procs), Lines{});
+    EXPECT_EQ(uci_listings(*procs), (Lines{"qcawifi", "mp", "tavro", "network"}));
+    EXPECT_EQ(procs->size(), 9u) << "wavecfg and its four listings";
 }
 
 // ------------------------------------------------------- radio-wide table
@@ -946,14 +912,19 @@ TEST(Qcawifi, HostileValuesLandUnchangedAndRunNothing)
 
     expect_result(r, e0, e1);
     if (procs) {
-        // Every process is a fixed-form read (checked word by word); the one
-        // plain length reached its command line, the others none.
-        Lines reads = uci_reads(*procs);
-        Lines wep_reads;
-        for (const auto &cmd : reads)
-            if (cmd.find("_key_") != std::string::npos && cmd.find("display") == std::string::npos)
-                wep_reads.push_back(cmd);
-        EXPECT_EQ(wep_reads, Lines{"uci get qcawifi.wlan0.vap1_wep64_key_1"});
+        // Every process is a listing or a fixed-form read (checked word by
+        // word). The listing answers every read but those of one value with
+        // a blank, which it cannot tell from a one-element list; the one
+        // plain WEP key length reached its read (key "k1abc" above), the
+        // others none.
+        EXPECT_EQ(uci_listings(*procs), (Lines{"qcawifi", "mp", "tavro", "network"}));
+        const std::string w0 = "uci get qcawifi.wlan0.", w1 = "uci get qcawifi.wlan1.",
+                          q = " 2>/dev/null";
+        EXPECT_EQ(uci_reads(*procs),
+                  (Lines{w0 + "vap0_ssid" + q, w0 + "vap1_ssid" + q, w0 + "vap0_psk_pass_phrase" + q,
+                         w0 + "vap1_security" + q, w0 + "vap0_maclist" + q, w1 + "vap2_ssid" + q,
+                         w1 + "vap0_eap_radius_server_0" + q, w1 + "vap1_security" + q,
+                         w1 + "vap2_security" + q}));
     }
     for (const char *f : {"pwned1", "pwned2", "pwned3", "pwned4", "pwned5", "pwned6", "p7", "p8",
                           "p9", "p10"})

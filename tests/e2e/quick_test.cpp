@@ -84,8 +84,8 @@ Picked pick(const Entries &entries, const Lines &keys)
 }
 
 // Runs wavecfg ARGS under strace inside the router and returns, in order, the
-// command line of every "sh -c LINE" it started (UCI reads, do_system and
-// system calls alike).
+// command line of every "sh -c LINE" it started (package listings, UCI
+// reads, do_system and system calls alike).
 Lines started_shell_lines(const Router &r, const Lines &args)
 {
     Lines argv = {"wavecfg"};
@@ -748,40 +748,29 @@ TEST(QuickCommands, ShellCommandLinesStarted)
         std::vector<Section> wireless;
         Lines expected;
     } const cases[] = {
+        // The reads are answered from one listing of the package, but for
+        // one value with a blank (main2_4's SSID), which the listing cannot
+        // tell from a one-element list.
         {{"basic", "2_4G"},
          wireless_2g(),
-         {w + "main2_4.disabled" + q, w + "multi2_4.disabled" + q, w + "guest2_4.disabled" + q,
-          "echo > /tmp/wlan_init",
-          w + "main2_4.ssid" + q, w + "main2_4.hidden" + q, w + "main2_4.isolate" + q,
-          w + "multi2_4.ssid" + q, w + "multi2_4.hidden" + q, w + "multi2_4.isolate" + q,
-          w + "guest2_4.ssid" + q, w + "guest2_4.hidden" + q, w + "guest2_4.isolate" + q,
-          w + "wifi0.hwmode" + q, w + "wifi0.channel" + q, w + "wifi0.htmode" + q}},
+         {"uci show wireless 2>/dev/null", "echo > /tmp/wlan_init", w + "main2_4.ssid" + q}},
         {{"basic", "5G"},
          {{"wifi-iface", "multi5", {{"disabled", "1"}}}, {"wifi-iface", "guest5", {{"disabled", "1"}}}},
          // BssidNum stays 1: no marker
-         {w + "main5.disabled" + q, w + "multi5.disabled" + q, w + "guest5.disabled" + q,
-          w + "main5.ssid" + q, w + "main5.hidden" + q, w + "main5.isolate" + q,
-          w + "multi5.ssid" + q, w + "multi5.hidden" + q, w + "multi5.isolate" + q,
-          w + "guest5.ssid" + q, w + "guest5.hidden" + q, w + "guest5.isolate" + q,
-          w + "wifi1.hwmode" + q, w + "wifi1.channel" + q, w + "wifi1.htmode" + q}},
+         {"uci show wireless 2>/dev/null"}},
         {{"security", "5G"},
          {{"wifi-iface", "main5", {{"encryption", "psk2+ccmp"}, {"psk_value", "k"}}},
           {"wifi-iface", "multi5", {{"encryption", "wep-shared"}, {"key1", "s:abcde"}}},
           {"wifi-iface", "guest5", {{"encryption", "none"}, {"psk_value", "k"}}}},
-         {w + "main5.encryption" + q, w + "main5.psk_value" + q,
-          w + "multi5.encryption" + q, w + "multi5.key1" + q,
-          w + "guest5.encryption" + q}},
+         {"uci show wireless 2>/dev/null"}},
         {{"security", "2_4G"},
          {{"wifi-iface", "multi2_4", {{"encryption", "psk+tkip"}}},
           {"wifi-iface", "guest2_4", {{"encryption", "psk2+tkip+ccmp"}}}},
-         {w + "main2_4.encryption" + q,
-          w + "multi2_4.encryption" + q, w + "multi2_4.psk_value" + q,
-          w + "guest2_4.encryption" + q, w + "guest2_4.psk_value" + q}},
+         {"uci show wireless 2>/dev/null"}},
         {{"init"},
          {},
-         {"uci get qcawifi.wlan0.ifprename", "iwpriv ra0 set WscConfMode=0", "killall rt2860apd",
-          "uci get qcawifi.wlan1.ifprename", "iwpriv rai0 set WscConfMode=0",
-          "killall rtinicapd"}},
+         {"uci show qcawifi 2>/dev/null", "iwpriv ra0 set WscConfMode=0", "killall rt2860apd",
+          "iwpriv rai0 set WscConfMode=0", "killall rtinicapd"}},
         {{"default"}, {}, {"ralink_init clear 2860", "ralink_init clear rtdev"}},
         {{"basic", "5GHz"}, {}, {}},
     };

@@ -368,8 +368,9 @@ TEST(Reports, ShellCommandsOfStainfoAndScan)
     Router r2;
     procs = traced(r2, {"wavecfg", "apclient", "scan", "5G"}, kFastClock);
     ASSERT_TRUE(procs);
+    EXPECT_EQ(uci_listings(*procs), Lines{"qcawifi"});
     EXPECT_EQ(shell_lines(*procs),
-              (Lines{"uci get qcawifi.wlan1.sta_ifname", "iwpriv apclii0 set SiteSurvey=1",
+              (Lines{"uci show qcawifi 2>/dev/null", "iwpriv apclii0 set SiteSurvey=1",
                      "iwpriv apclii0 get_site_survey"}));
 }
 

@@ -119,6 +119,17 @@ std::optional<std::vector<Process>> traced(const Router &r, const Lines &argv,
     return procs;
 }
 
+Lines uci_listings(const std::vector<Process> &procs)
+{
+    Lines packages;
+    const std::string head = "uci show ", tail = " 2>/dev/null";
+    for (const std::string &line : shell_lines(procs))
+        if (line.size() > head.size() + tail.size() && line.compare(0, head.size(), head) == 0 &&
+            line.compare(line.size() - tail.size(), tail.size(), tail) == 0)
+            packages.push_back(line.substr(head.size(), line.size() - head.size() - tail.size()));
+    return packages;
+}
+
 Lines shell_lines(const std::vector<Process> &procs)
 {
     Lines cmds;

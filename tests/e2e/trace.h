@@ -28,3 +28,6 @@ std::optional<std::vector<Process>> traced(const Router &r, const Lines &argv,
 
 // The LINE of every "/bin/sh -c LINE" among them, in order.
 Lines shell_lines(const std::vector<Process> &procs);
+// The PACKAGE of every "uci show PACKAGE 2>/dev/null" among the shell lines
+// (the listings that plain UCI reads are answered from), in order.
+Lines uci_listings(const std::vector<Process> &procs);

@@ -181,19 +181,19 @@ TEST(Wps, PinStartOnBothRadiosPausesBetweenThem)
     auto procs = traced(r, with_fast_sleep(r, {"wavecfg", "wps", "both", "pin_start", "01234565"}),
                         fast_sleeps());
     ASSERT_TRUE(procs) << "strace cannot trace inside the simulated router";
-    Lines expected = {"uci get qcawifi.wlan0.vap0_ifname"};
+    EXPECT_EQ(uci_listings(*procs), Lines{"qcawifi"});
+    Lines expected = {"uci show qcawifi 2>/dev/null"};
     for (const std::string &l : pin_seq("ra0", "01234565"))
         expected.push_back(l);
     expected.push_back("sleep 2");
-    expected.push_back("uci get qcawifi.wlan1.vap0_ifname");
     for (const std::string &l : pin_seq("rai0", "01234565"))
         expected.push_back(l);
     for (const char *l : {"killall -SIGTTOU nvram_daemon", "ralink_init make_wireless_config rt2860",
                           "ralink_init make_wireless_config rtdev"})
         expected.push_back(l);
     EXPECT_EQ(shell_lines(*procs), expected);
-    expected.erase(expected.begin() + 5, expected.begin() + 7);
-    expected.erase(expected.begin());
+    expected.erase(expected.begin() + 5);  // sleep is not a stand-in
+    expected.erase(expected.begin());       // nor is uci
     EXPECT_EQ(r.log(), expected);
     EXPECT_EQ(r.read("dev/console"), "");
     Entries b0 = {{"WscVendorPinCode", "01234565"}};
