@@ -23,7 +23,8 @@
 #   faults      minor page faults per pass, over the same 400 passes
 #   Minstr      instructions of one pass (valgrind callgrind), the daemon's
 #               own code and, apart, the simulated devices' (sim_*_request)
-# strace and valgrind columns show "-" when the tool is not installed.
+# strace and valgrind columns show "-" when the tool is not installed
+# (KIDS_BENCH_INSTR= leaves out valgrind, the slow part).
 # KIDS_BENCH_SCALES="C,S,L ..." picks the rows (clients,stations,lines).
 set -eu
 
@@ -129,18 +130,17 @@ syscalls() {  # R
         END { printf "%d %d\n", all, sim }' "$1/tmp/strace"
 }
 
-# Instructions of one steady pass (the fourth), in millions: the daemon's
-# own and the simulated devices'.
+# Instructions of one steady pass (the fifth; valgrind callgrind, a dump
+# after each pass), in millions: the daemon's own code and, apart, the
+# simulated devices' (sim_wifi_request, sim_dpi_request).
 instructions() {  # R
     have valgrind && have callgrind_annotate || { echo "- -"; return; }
     "$SIM" run "$1" env FT="$FAKETIME_LIB" START="$START" sh -c '
         env LD_PRELOAD=$FT FAKETIME="$START x1000" valgrind -q --tool=callgrind \
             --toggle-collect="*get_client_list*" --dump-after="*get_client_list*" \
-            --callgrind-out-file=/tmp/cg.out kids &
-        until ls /tmp/cg.out.*.5 >/dev/null 2>&1; do sleep 0.2; done'
-    local dump
-    dump=$(ls "$1"/tmp/cg.out.*.4)
-    callgrind_annotate --inclusive=yes --threshold=100 "$dump" 2>/dev/null | awk '
+            --callgrind-out-file=/tmp/cg.%p kids &
+        until ls /tmp/cg.*.6 >/dev/null 2>&1; do sleep 0.2; done'
+    callgrind_annotate --inclusive=yes --threshold=100 "$(ls "$1"/tmp/cg.*.5)" 2>/dev/null | awk '
         function num(s) { gsub(/,/, "", s); return s + 0 }
         /PROGRAM TOTALS/ { total = num($1) }
         /[ :]sim_(wifi|dpi)_request\(/ { sim += num($1) }
@@ -161,8 +161,12 @@ for scale in ${KIDS_BENCH_SCALES:-100,232,10000 0,232,10000 50,232,10000 100,0,1
     ms=$4 faults=$5
     rm -rf "$R" && make_router "$R" "$1" "$2" "$3"
     set -- $scale $ms $faults $(syscalls "$R")
-    rm -rf "$R" && make_router "$R" "$1" "$2" "$3"
-    set -- "$@" $(instructions "$R")
+    if [ -n "${KIDS_BENCH_INSTR:-1}" ]; then
+        rm -rf "$R" && make_router "$R" "$1" "$2" "$3"
+        set -- "$@" $(instructions "$R")
+    else
+        set -- "$@" - -
+    fi
     printf '   %-7s %-8s %-8s %7s %6s %9s %6s %9s %9s\n' "$@"
     rm -rf "$R"
 done
