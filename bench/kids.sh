@@ -19,7 +19,8 @@
 #   ms/pass     CPU (user + system) of the daemon, over 400 passes after 100
 #   syscalls    system calls of one pass (strace), of them the simulated
 #               devices' (files under /sim/ that the stand-in driver and
-#               DPI engine read in-process; on the router: one ioctl each)
+#               DPI engine read in-process, and their request log that the
+#               bench counts passes by; on the router: one ioctl each)
 #   faults      minor page faults per pass, over the same 400 passes
 #   Minstr      instructions of one pass (valgrind callgrind), the daemon's
 #               own code and, apart, the simulated devices' (sim_*_request)
@@ -94,7 +95,10 @@ measure() {  # R FIRST LAST
         until [ "$(passes)" -ge "$FIRST" ]; do sleep 0.05; done
         pid=
         for p in /proc/[0-9]*; do
-            [ "$(cat "$p/comm" 2>/dev/null)" = kids ] && pid=${p#/proc/}
+            case $(cat "$p/comm" 2>/dev/null) in
+            kids) pid=${p#/proc/} ;;
+            qemu-mipsel) tr "\0" " " <"$p/cmdline" | grep -q "/bin/kids" && pid=${p#/proc/} ;;
+            esac
         done
         snap() { set -- $(cut -d" " -f10,14,15 /proc/$pid/stat); echo $(($2 + $3)) $1 $(passes) \
                  $(awk "/^VmRSS/ { print \$2 }" /proc/$pid/status); }
@@ -108,8 +112,8 @@ measure() {  # R FIRST LAST
         echo " $(grep -c "^iwpriv" /sim/log || true)"'
 }
 
-# System calls of one steady pass (the fourth): all, and the simulated
-# devices' (descriptors opened under /sim/).
+# System calls of one steady pass (the fifth): all, and the simulated
+# devices' (descriptors opened under /sim/ or for the request log).
 syscalls() {  # R
     have strace || { echo "- -"; return; }
     "$SIM" run "$1" env FT="$FAKETIME_LIB" START="$START" sh -c '
@@ -124,27 +128,49 @@ syscalls() {  # R
             name = $0; sub(/\(.*/, "", name); all++
             fd = $0; sub(/^[a-z0-9_]+\(/, "", fd); sub(/[,)].*/, "", fd)
             ret = $0; sub(/.*= /, "", ret); sub(/ .*/, "", ret)
-            if (name ~ /^open/) { if ($0 ~ /"\/sim\//) { sim++; simfd[ret] = 1 } else delete simfd[ret] }
+            if (name ~ /^open/) { if ($0 ~ /"\/sim\/|"\/tmp\/requests"/) { sim++; simfd[ret] = 1 } else delete simfd[ret] }
             else if (fd in simfd) { sim++; if (name == "close") delete simfd[fd] }
         }
         END { printf "%d %d\n", all, sim }' "$1/tmp/strace"
 }
 
-# Instructions of one steady pass (the fifth; valgrind callgrind, a dump
-# after each pass), in millions: the daemon's own code and, apart, the
-# simulated devices' (sim_wifi_request, sim_dpi_request).
+# Instructions of one steady pass (valgrind callgrind, a dump at each
+# sleep; libfaketime's nanosleep and the C library's both dump, so the
+# largest of four dumps after the first passes is the pass), in millions:
+# the daemon's own code and, apart, the simulated devices'
+# (sim_wifi_request, sim_dpi_request).
 instructions() {  # R
     have valgrind && have callgrind_annotate || { echo "- -"; return; }
     "$SIM" run "$1" env FT="$FAKETIME_LIB" START="$START" sh -c '
         env LD_PRELOAD=$FT FAKETIME="$START x1000" valgrind -q --tool=callgrind \
-            --toggle-collect="*get_client_list*" --dump-after="*get_client_list*" \
+            --dump-before=nanosleep \
             --callgrind-out-file=/tmp/cg.%p kids &
-        until ls /tmp/cg.*.6 >/dev/null 2>&1; do sleep 0.2; done'
-    callgrind_annotate --inclusive=yes --threshold=100 "$(ls "$1"/tmp/cg.*.5)" 2>/dev/null | awk '
+        until ls /tmp/cg.*.9 >/dev/null 2>&1; do sleep 0.2; done'
+    local f best
+    best=$(for f in "$1"/tmp/cg.*.[5-8]; do
+        echo "$(grep -m1 "^summary:" "$f" | cut -d" " -f2) $f"
+    done | sort -n | tail -1 | cut -d" " -f2)
+    callgrind_annotate --inclusive=yes --threshold=100 "$best" 2>/dev/null | awk '
         function num(s) { gsub(/,/, "", s); return s + 0 }
         /PROGRAM TOTALS/ { total = num($1) }
         /[ :]sim_(wifi|dpi)_request\(/ { sim += num($1) }
         END { printf "%.2f %.2f\n", (total - sim) / 1e6, sim / 1e6 }'
+}
+
+# MIPS instructions of one steady pass under qemu-mipsel (ROUTERSIM_ARCH=
+# mipsel), in millions, the simulated devices' included: a plugin of the
+# emulator (bench/mips_insn.c) notes the count at each sleep of the daemon.
+mips_instructions() {  # R
+    command -v gcc >/dev/null || { echo "- -"; return; }
+    [ -e "$WORK/mips_insn.so" ] || gcc -shared -fPIC -O2 -o "$WORK/mips_insn.so" \
+        "$REPO/bench/mips_insn.c" || { echo "- -"; return; }
+    cp "$WORK/mips_insn.so" "$1/tmp/"
+    "$SIM" run "$1" env FT="$FAKETIME_LIB" START="$START" sh -c '
+        env LD_PRELOAD=$FT FAKETIME="$START x1000" \
+            QEMU_PLUGIN=/tmp/mips_insn.so,out=/tmp/mips_insn kids &
+        until [ "$(cat /tmp/mips_insn 2>/dev/null | wc -l)" -ge 7 ]; do sleep 0.2; done'
+    # The counts at the daemon's sleeps: the fifth to the sixth is a pass.
+    awk 'NR == 6 { a = $1 } NR == 7 { printf "%.2f -\n", ($1 - a) / 1e6 }' "$1/tmp/mips_insn"
 }
 
 echo "== kids update pass, $BUILD${ROUTERSIM_ARCH:+ ($ROUTERSIM_ARCH)}"
@@ -161,7 +187,10 @@ for scale in ${KIDS_BENCH_SCALES:-100,232,10000 0,232,10000 50,232,10000 100,0,1
     ms=$4 faults=$5
     rm -rf "$R" && make_router "$R" "$1" "$2" "$3"
     set -- $scale $ms $faults $(syscalls "$R")
-    if [ -n "${KIDS_BENCH_INSTR:-1}" ]; then
+    if [ "${ROUTERSIM_ARCH:-}" = mipsel ]; then
+        rm -rf "$R" && make_router "$R" "$1" "$2" "$3"
+        set -- "$@" $(mips_instructions "$R")
+    elif [ -n "${KIDS_BENCH_INSTR-1}" ]; then
         rm -rf "$R" && make_router "$R" "$1" "$2" "$3"
         set -- "$@" $(instructions "$R")
     else

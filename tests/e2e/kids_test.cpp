@@ -11,6 +11,7 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <fcntl.h>
 #include <regex>
 #include <sys/stat.h>
 #include <thread>
