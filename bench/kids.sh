@@ -150,7 +150,7 @@ instructions() {  # R
     best=$(for f in "$1"/tmp/cg.*.[5-8]; do
         echo "$(grep -m1 "^summary:" "$f" | cut -d" " -f2) $f"
     done | sort -n | tail -1 | cut -d" " -f2)
-    callgrind_annotate --inclusive=yes --threshold=100 "$best" 2>/dev/null | awk '
+    callgrind_annotate --auto=no --inclusive=yes --threshold=100 "$best" 2>/dev/null | awk '
         function num(s) { gsub(/,/, "", s); return s + 0 }
         /PROGRAM TOTALS/ { total = num($1) }
         /[ :]sim_(wifi|dpi)_request\(/ { sim += num($1) }
