@@ -45,19 +45,24 @@ bool has_free_slot()
     return false;
 }
 
-// What one pass knows of the DPI engine's view.
+// What one pass knows of the DPI engine's view. The user list is fetched
+// anew in every pass (the engine's live view) into a buffer kept for the
+// daemon's life; the device database is kept between passes too and read
+// again only when its file changed.
 struct DpiView {
     unsigned char *users = nullptr;
     size_t user_entries = 0;
-    DeviceRecord devices;
+    const DeviceDb *devices = nullptr;
 };
+
+DeviceDb device_db;
 
 void name_client(ClientRecord &rec, const DpiView &dpi, const unsigned char mac[6])
 {
     const unsigned char *user = find_user_entry(dpi.users, dpi.user_entries, mac);
     const DeviceRecord *dev = nullptr;
     if (user)
-        dev = search_dev_os(&dpi.devices, user_id(user, 0), user_id(user, 1), user_id(user, 2),
+        dev = search_dev_os(dpi.devices, user_id(user, 0), user_id(user, 1), user_id(user, 2),
                             user_id(user, 3), user_id(user, 4), user_id(user, 5));
     copy_text(rec.type, dev ? dev->texts[DEV_TYPE_TEXT] : UNKNOWN, sizeof rec.type);
     char host[TEXT_SIZE] = "";
@@ -102,8 +107,8 @@ void scan_stations(int connected[MAX_CLIENTS])
     uint32_t bytes = 0;
     if (get_fw_user_list(&dpi.users, &bytes) == 0)
         dpi.user_entries = user_entries(bytes);
-    dev_list_init(&dpi.devices);
-    init_dev_os(&dpi.devices);
+    refresh_dev_os(&device_db);
+    dpi.devices = &device_db;
 
     for (int index : SCAN_INTERFACES) {
         if (!read_station_table(interface_names[index], table))
@@ -126,7 +131,4 @@ void scan_stations(int connected[MAX_CLIENTS])
             name_client(client_table[slot], dpi, mac);
         }
     }
-
-    free_dev_os(&dpi.devices);
-    free(dpi.users);
 }

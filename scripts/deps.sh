@@ -1,17 +1,34 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that the builds, the simulated router and
-# the tests need, when any is missing (as root).
+# Installs the Debian 12 packages that are missing (as root):
+#
+#   scripts/deps.sh        everything: the builds, the simulated router, the
+#                          tests, the cross build and the benchmarks
+#   scripts/deps.sh demo   only what the demo needs: the native build of the
+#                          programs and the simulated router
 set -euo pipefail
 
-PACKAGES=(
+DEMO_PACKAGES=(
     cmake g++ make                      # native build
+    bubblewrap                          # the simulated router's sandbox
+    libfaketime                         # the demo runs the daemon's clock faster
+    util-linux                          # flock (the stand-ins)
+)
+TEST_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     g++-mipsel-linux-gnu qemu-user      # cross build, run under the emulator
-    bubblewrap                          # the simulated router's sandbox
-    libfaketime hyperfine               # clock control in tests, timing
-    procps psmisc util-linux            # ps/pkill, killall, flock/setsid
+    hyperfine                           # timing
+    procps psmisc                       # ps/pkill, killall
     strace                              # tests watch the commands started
 )
+
+case ${1:-all} in
+demo) PACKAGES=("${DEMO_PACKAGES[@]}") ;;
+all) PACKAGES=("${DEMO_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+*)
+    echo "usage: scripts/deps.sh [demo]" >&2
+    exit 2
+    ;;
+esac
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 #include "common/console.h"
 
@@ -22,34 +23,12 @@ void skip_rest_of_line(FILE *f)
     }
 }
 
-// One record and its six texts in a single block: the texts follow the
-// record, so the list's release is one free() per record.
-DeviceRecord *new_record(const uint32_t ids[DEV_IDS], char texts[DEV_TEXTS][DEV_TEXT_MAX + 1])
-{
-    size_t len[DEV_TEXTS], total = sizeof(DeviceRecord);
-    for (int i = 0; i < DEV_TEXTS; ++i) {
-        len[i] = strlen(texts[i]);
-        total += len[i] + 1;
-    }
-    DeviceRecord *rec = static_cast<DeviceRecord *>(malloc(total));
-    if (!rec)
-        return nullptr;
-    memcpy(rec->ids, ids, sizeof rec->ids);
-    char *text = reinterpret_cast<char *>(rec + 1);
-    for (int i = 0; i < DEV_TEXTS; ++i) {
-        memcpy(text, texts[i], len[i] + 1);
-        rec->texts[i] = text;
-        text += len[i] + 1;
-    }
-    return rec;
-}
-
 // One database line, read as the format
 //   %u,%u,%u,%u,%u,%u,"%99[^"]","%99[^"]","%99[^"]","%99[^"]","%99[^"]","%99[^"]"
-// would read it, without the cost of a scanf per line (the whole file is
-// read in every pass). false when the six numbers are not all there; the
-// texts are filled as far as the line matches the format (a text over 99
-// characters is cut and ends the match) and left empty after that.
+// would read it, without the cost of a scanf per line. false when the six
+// numbers are not all there; the texts are filled as far as the line
+// matches the format (a text over 99 characters is cut and ends the match)
+// and left empty after that.
 bool parse_line(const char *p, uint32_t ids[DEV_IDS], char texts[DEV_TEXTS][DEV_TEXT_MAX + 1])
 {
     for (int i = 0; i < DEV_TEXTS; ++i)
@@ -84,21 +63,133 @@ bool parse_line(const char *p, uint32_t ids[DEV_IDS], char texts[DEV_TEXTS][DEV_
     return true;
 }
 
-void append(DeviceRecord *head, DeviceRecord *rec)
+// Calls use(ids, texts) for each record line of the file, from its start.
+template <typename Use>
+void read_records(FILE *f, Use use)
 {
-    rec->next = head;
-    rec->prev = head->prev;
-    head->prev->next = rec;
-    head->prev = rec;
+    rewind(f);
+    char line[DEV_LINE_MAX + 2];  // the line, its newline, the terminator
+    while (fgets(line, sizeof line, f)) {
+        size_t len = strlen(line);
+        bool whole = len > 0 && line[len - 1] == '\n';
+        if (whole)
+            line[--len] = '\0';
+        else if (!feof(f)) {
+            skip_rest_of_line(f);
+            continue;
+        }
+        if (line[0] == '#' || len > DEV_LINE_MAX)
+            continue;
+        uint32_t ids[DEV_IDS];
+        char texts[DEV_TEXTS][DEV_TEXT_MAX + 1];
+        if (parse_line(line, ids, texts))
+            use(ids, texts);
+    }
+}
+
+bool key_less(const DeviceRecord *records, uint32_t a, uint32_t q0, uint32_t q1)
+{
+    const uint32_t *ids = records[a].ids;
+    return ids[0] != q0 ? ids[0] < q0 : ids[1] < q1;
+}
+
+const DeviceRecord *sort_records;  // for by_key(), single-threaded
+
+int by_key(const void *pa, const void *pb)
+{
+    uint32_t a = *static_cast<const uint32_t *>(pa), b = *static_cast<const uint32_t *>(pb);
+    const uint32_t *x = sort_records[a].ids, *y = sort_records[b].ids;
+    if (x[0] != y[0])
+        return x[0] < y[0] ? -1 : 1;
+    if (x[1] != y[1])
+        return x[1] < y[1] ? -1 : 1;
+    return a < b ? -1 : a > b;  // file order within equal keys
+}
+
+DevDbStamp stamp_of(const struct stat &st)
+{
+    DevDbStamp s;
+    s.dev = st.st_dev;
+    s.ino = st.st_ino;
+    s.size = st.st_size;
+    s.mtime = st.st_mtim;
+    s.ctime = st.st_ctim;
+    return s;
+}
+
+bool same_time(const timespec &a, const timespec &b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+bool same_stamp(const DevDbStamp &a, const DevDbStamp &b)
+{
+    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && same_time(a.mtime, b.mtime) &&
+           same_time(a.ctime, b.ctime);
+}
+
+// A time within the last second: a change in the same tick of the file
+// system's clock may follow it unseen.
+bool just_now(const timespec &t, const timespec &now)
+{
+    if (t.tv_sec > now.tv_sec || (t.tv_sec == now.tv_sec && t.tv_nsec > now.tv_nsec))
+        return false;  // a clock that disagrees with the file system's: trust the times
+    return now.tv_sec - t.tv_sec <= 1;
+}
+
+// Reads the open file into db (emptied first). false when the file changed
+// between the two readings, so that what db holds may not match the file.
+bool load(DeviceDb *db, FILE *f)
+{
+    free_dev_os(db);
+    size_t count = 0, text_bytes = 0;
+    read_records(f, [&](const uint32_t *, char texts[DEV_TEXTS][DEV_TEXT_MAX + 1]) {
+        ++count;
+        for (int i = 0; i < DEV_TEXTS; ++i)
+            text_bytes += strlen(texts[i]) + 1;
+    });
+    if (count == 0)
+        return true;
+    size_t records_size = count * sizeof(DeviceRecord);
+    size_t order_size = count * sizeof(uint32_t);
+    char *block = static_cast<char *>(malloc(records_size + order_size + text_bytes));
+    if (!block)
+        return false;  // nothing read; tried again at the next refresh
+    auto *records = reinterpret_cast<DeviceRecord *>(block);
+    auto *order = reinterpret_cast<uint32_t *>(block + records_size);
+    char *text = block + records_size + order_size, *text_end = text + text_bytes;
+    size_t n = 0;
+    bool fits = true;
+    read_records(f, [&](const uint32_t *ids, char texts[DEV_TEXTS][DEV_TEXT_MAX + 1]) {
+        size_t need = 0;
+        for (int i = 0; i < DEV_TEXTS; ++i)
+            need += strlen(texts[i]) + 1;
+        if (n == count || need > size_t(text_end - text)) {
+            fits = false;
+            return;
+        }
+        DeviceRecord &rec = records[n];
+        memcpy(rec.ids, ids, sizeof rec.ids);
+        for (int i = 0; i < DEV_TEXTS; ++i) {
+            size_t len = strlen(texts[i]) + 1;
+            memcpy(text, texts[i], len);
+            rec.texts[i] = text;
+            text += len;
+        }
+        order[n] = static_cast<uint32_t>(n);
+        ++n;
+    });
+    sort_records = records;
+    qsort(order, n, sizeof order[0], by_key);
+    sort_records = nullptr;
+    db->block = block;
+    db->records = records;
+    db->order = order;
+    db->count = n;
+    return fits && n == count;
 }
 
 }  // namespace
-
-void dev_list_init(DeviceRecord *head)
-{
-    head->next = head;
-    head->prev = head;
-}
 
 const char *dpi_db_path(const char *name)
 {
@@ -121,63 +212,83 @@ const char *dpi_db_path(const char *name)
     return path_buffer;
 }
 
-int init_dev_os(DeviceRecord *head)
+namespace {
+
+int read_db(DeviceDb *db, bool always)
 {
     FILE *f = fopen(dpi_db_path(kDbName), "re");
     if (!f) {
         console_printf("[init_dev_os]get %s error \n", kDbName);
+        free_dev_os(db);
         return -1;
     }
-    char line[DEV_LINE_MAX + 2];  // the line, its newline, the terminator
-    while (fgets(line, sizeof line, f)) {
-        size_t len = strlen(line);
-        bool whole = len > 0 && line[len - 1] == '\n';
-        if (whole)
-            line[--len] = '\0';
-        else if (!feof(f)) {
-            skip_rest_of_line(f);
-            continue;
-        }
-        if (line[0] == '#' || len > DEV_LINE_MAX)
-            continue;
-        uint32_t ids[DEV_IDS];
-        char texts[DEV_TEXTS][DEV_TEXT_MAX + 1];
-        if (!parse_line(line, ids, texts))
-            continue;
-        DeviceRecord *rec = new_record(ids, texts);
-        if (rec)
-            append(head, rec);
+    struct stat st;
+    bool known = fstat(fileno(f), &st) == 0;
+    DevDbStamp now_stamp = known ? stamp_of(st) : DevDbStamp();
+    if (!always && known && db->stamped && same_stamp(db->stamp, now_stamp)) {
+        fclose(f);
+        return 0;
     }
+    bool whole = load(db, f);
     fclose(f);
+    timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    db->stamp = now_stamp;
+    db->stamped = known && whole && !just_now(now_stamp.mtime, now);
     return 0;
 }
 
-const DeviceRecord *search_dev_os(const DeviceRecord *head, uint32_t q0, uint32_t q1, uint32_t q2,
+}  // namespace
+
+int init_dev_os(DeviceDb *db) { return read_db(db, true); }
+
+int refresh_dev_os(DeviceDb *db) { return read_db(db, false); }
+
+const DeviceRecord *search_dev_os(const DeviceDb *db, uint32_t q0, uint32_t q1, uint32_t q2,
                                   uint32_t q3, uint32_t q4, uint32_t q5)
 {
     const uint32_t q[DEV_IDS] = {q0, q1, q2, q3, q4, q5};
-    const DeviceRecord *partial = nullptr;
-    for (const DeviceRecord *rec = head->next; rec != head; rec = rec->next) {
-        if (rec->ids[0] != q[0])
-            continue;
-        bool full = true;
-        for (int k = 1; k < DEV_IDS && full; ++k)
-            full = q[k] == 0 || rec->ids[k] == q[k];
-        if (full)
-            return rec;
-        if (q[1] == 0 || rec->ids[1] == q[1])
-            partial = rec;
+    const DeviceRecord *records = db->records;
+    // The first position whose key (ids[0], ids[1]) is not below (q0, q1);
+    // with q1 = 0 that is the first record with ids[0] = q0.
+    size_t lo = 0, hi = db->count;
+    while (lo < hi) {
+        size_t mid = lo + (hi - lo) / 2;
+        if (key_less(records, db->order[mid], q0, q1))
+            lo = mid + 1;
+        else
+            hi = mid;
     }
-    return partial;
+    // Candidates: ids[0] = q0 and, unless q1 is 0, ids[1] = q1; the full
+    // match is the first of them in file order, the partial one the last.
+    size_t full = db->count, partial = db->count;
+    for (size_t pos = lo; pos < db->count; ++pos) {
+        uint32_t r = db->order[pos];
+        const uint32_t *ids = records[r].ids;
+        if (ids[0] != q0 || (q1 != 0 && ids[1] != q1))
+            break;
+        bool match = true;
+        for (int k = 2; k < DEV_IDS && match; ++k)
+            match = q[k] == 0 || ids[k] == q[k];
+        if (match && (full == db->count || r < full)) {
+            full = r;
+            if (q1 != 0)
+                break;  // in file order from here on
+        }
+        if (partial == db->count || r > partial)
+            partial = r;
+    }
+    if (full != db->count)
+        return &records[full];
+    return partial != db->count ? &records[partial] : nullptr;
 }
 
-void free_dev_os(DeviceRecord *head)
+void free_dev_os(DeviceDb *db)
 {
-    DeviceRecord *rec = head->next;
-    while (rec != head) {
-        DeviceRecord *next = rec->next;
-        free(rec);
-        rec = next;
-    }
-    dev_list_init(head);
+    free(db->block);
+    db->block = nullptr;
+    db->records = nullptr;
+    db->order = nullptr;
+    db->count = 0;
+    db->stamped = false;
 }

@@ -1,13 +1,18 @@
-// The DPI engine's device database: bwdpi.devdb.db turned into a list of
+// The DPI engine's device database: bwdpi.devdb.db turned into a table of
 // device records, and the lookup of a device by its identification numbers.
 //
-// The list is a circular doubly linked list whose head the caller owns (an
-// empty list's head points at itself both ways). init_dev_os() appends one
-// record per database line, in file order; the records and their texts
-// belong to the list until free_dev_os(), which leaves the head empty.
+// A DeviceDb owns one block of memory: the records in file order, an index
+// of them sorted by their first two numbers, and the records' texts. The
+// daemon keeps one for its whole life and refreshes it once a pass; the
+// file is read again only when it changed, so a steady pass costs an open,
+// an fstat and a close. Records and texts stay valid until the next
+// refresh_dev_os(), init_dev_os() or free_dev_os() on the same DeviceDb.
+// Single-threaded, like the daemon.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <ctime>
 
 constexpr int DEV_IDS = 6;
 constexpr int DEV_TEXTS = 6;
@@ -18,13 +23,25 @@ constexpr int DPI_PATH_SIZE = 128;
 
 struct DeviceRecord {
     uint32_t ids[DEV_IDS];
-    char *texts[DEV_TEXTS];
-    DeviceRecord *next;
-    DeviceRecord *prev;
+    const char *texts[DEV_TEXTS];  // into the database's block
 };
 
-// Makes head an empty list. A head is only ever used for its links.
-void dev_list_init(DeviceRecord *head);
+// What a file was when it was read: a file whose stat differs in any of
+// these was changed (rewritten, replaced, touched) since.
+struct DevDbStamp {
+    uint64_t dev = 0, ino = 0;
+    int64_t size = -1;
+    timespec mtime = {}, ctime = {};
+};
+
+struct DeviceDb {
+    DeviceRecord *records = nullptr;  // `count` records, file order
+    const uint32_t *order = nullptr;  // record numbers by (ids[0], ids[1], line)
+    size_t count = 0;
+    void *block = nullptr;  // records, order and texts in one allocation
+    bool stamped = false;   // `stamp` is that of the file the records came from
+    DevDbStamp stamp;
+};
 
 // Full path of a database file: $SHN_HOME_DIR/NAME, or /tm_pattern/NAME when
 // the variable is unset. A path that would not fit is reported on the
@@ -32,19 +49,30 @@ void dev_list_init(DeviceRecord *head);
 // next call overwrites.
 const char *dpi_db_path(const char *name);
 
-// Reads bwdpi.devdb.db into the (empty) list. -1 with a console message when
-// the file cannot be opened, else 0. Comment lines ("#...") and lines
-// without the six numbers are skipped, and so is a line longer than
-// DEV_LINE_MAX characters; a quoted text that is missing or too long leaves
-// that text and the ones after it empty.
-int init_dev_os(DeviceRecord *head);
+// Reads bwdpi.devdb.db into db, whatever db held before. -1 with a console
+// message when the file cannot be opened (db is then empty), else 0.
+// Comment lines ("#...") and lines without the six numbers are skipped, and
+// so is a line longer than DEV_LINE_MAX characters; a quoted text that is
+// missing or too long leaves that text and the ones after it empty.
+int init_dev_os(DeviceDb *db);
 
-// The first record whose six numbers all match the query (a query number of
-// 0 in positions 1..5 matches anything); failing that, the last record that
-// matches the first two numbers (the second again with 0 as a wildcard);
-// failing that, nullptr. The first number is never a wildcard.
-const DeviceRecord *search_dev_os(const DeviceRecord *head, uint32_t q0, uint32_t q1, uint32_t q2,
+// The pass's view of the database: opens the file as init_dev_os() does
+// (same console message and result when it cannot be opened, db then
+// empty) and reads it again only when its device, inode, size, modification
+// or change time differ from those of the file db was read from. A file
+// modified within a second of being read is read again at the next
+// refresh, since a second write within the file system's clock tick would
+// not show in its times.
+int refresh_dev_os(DeviceDb *db);
+
+// The first record in file order whose six numbers all match the query (a
+// query number of 0 in positions 1..5 matches anything); failing that, the
+// last record that matches the first two numbers (the second again with 0
+// as a wildcard); failing that, nullptr. The first number is never a
+// wildcard. Costs a binary search and a walk of the records that share the
+// query's first two numbers (the first one when the second is 0).
+const DeviceRecord *search_dev_os(const DeviceDb *db, uint32_t q0, uint32_t q1, uint32_t q2,
                                   uint32_t q3, uint32_t q4, uint32_t q5);
 
-// Releases every record and text; the head is an empty list afterwards.
-void free_dev_os(DeviceRecord *head);
+// Releases the block; db is empty afterwards.
+void free_dev_os(DeviceDb *db);

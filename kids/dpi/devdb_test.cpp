@@ -2,27 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <random>
+#include <sys/stat.h>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 namespace {
 
 // A database folder of the test's own, named by SHN_HOME_DIR.
-class DeviceDb : public ::testing::Test {
+class DeviceDatabase : public ::testing::Test {
 protected:
     void SetUp() override
     {
         char tmpl[] = "/tmp/devdb.XXXXXX";
         dir_ = mkdtemp(tmpl);
         setenv("SHN_HOME_DIR", dir_.c_str(), 1);
-        dev_list_init(&head_);
     }
     void TearDown() override
     {
-        free_dev_os(&head_);
+        free_dev_os(&db_);
         unsetenv("SHN_HOME_DIR");
         std::filesystem::remove_all(dir_);
     }
@@ -33,13 +37,13 @@ protected:
     std::vector<const DeviceRecord *> records() const
     {
         std::vector<const DeviceRecord *> out;
-        for (const DeviceRecord *r = head_.next; r != &head_; r = r->next)
-            out.push_back(r);
+        for (size_t i = 0; i < db_.count; ++i)
+            out.push_back(&db_.records[i]);
         return out;
     }
 
     std::string dir_;
-    DeviceRecord head_;
+    DeviceDb db_;
 };
 
 std::string line(const std::string &ids, const std::string &type)
@@ -47,11 +51,11 @@ std::string line(const std::string &ids, const std::string &type)
     return ids + ",\"vendor\",\"os\",\"class\",\"model\",\"" + type + "\",\"extra\"\n";
 }
 
-TEST_F(DeviceDb, SearchFullMatchFirstElseLastPartialNeverWildFirstNumber)
+TEST_F(DeviceDatabase, SearchFullMatchFirstElseLastPartialNeverWildFirstNumber)
 {
     write_db("# vendor database\n" + line("5,7,1,1,1,1", "A") + line("5,7,2,2,2,2", "B") +
              line("5,0,3,3,3,3", "C") + line("0,7,4,4,4,4", "D") + line("6,7,1,1,1,1", "E"));
-    ASSERT_EQ(init_dev_os(&head_), 0);
+    ASSERT_EQ(init_dev_os(&db_), 0);
     ASSERT_EQ(records().size(), 5u);
 
     struct Case {
@@ -70,13 +74,13 @@ TEST_F(DeviceDb, SearchFullMatchFirstElseLastPartialNeverWildFirstNumber)
     };
     for (const Case &c : cases) {
         const DeviceRecord *r =
-            search_dev_os(&head_, c.q[0], c.q[1], c.q[2], c.q[3], c.q[4], c.q[5]);
+            search_dev_os(&db_, c.q[0], c.q[1], c.q[2], c.q[3], c.q[4], c.q[5]);
         SCOPED_TRACE(testing::PrintToString(std::vector<uint32_t>(c.q, c.q + 6)));
         EXPECT_STREQ(r ? r->texts[DEV_TYPE_TEXT] : nullptr, c.type);
     }
 }
 
-TEST_F(DeviceDb, ReadsFileOrderAndSurvivesMalformedLines)
+TEST_F(DeviceDatabase, ReadsFileOrderAndSurvivesMalformedLines)
 {
     std::string long_text(150, 'x');
     std::string over_long = line("9,9,9,9,9,9", std::string(390, 'y'));  // > 399 characters
@@ -84,7 +88,7 @@ TEST_F(DeviceDb, ReadsFileOrderAndSurvivesMalformedLines)
              "1,2,3,4,5,7,\"" + long_text + "\",\"b\",\"c\",\"d\",\"e\",\"f\"\n" +
              "1,2,3,4,5,8,\"\",\"b\",\"c\",\"d\",\"e\",\"f\"\n" + "not,numbers\n" +
              "1,2,3\n" + line("4294967295,2,3,4,5,6", "last"));
-    ASSERT_EQ(init_dev_os(&head_), 0);
+    ASSERT_EQ(init_dev_os(&db_), 0);
     auto recs = records();
     ASSERT_EQ(recs.size(), 4u);
     EXPECT_STREQ(recs[0]->texts[0], "vendor");
@@ -101,15 +105,13 @@ TEST_F(DeviceDb, ReadsFileOrderAndSurvivesMalformedLines)
         EXPECT_STREQ(recs[2]->texts[i], "");
     EXPECT_EQ(recs[3]->ids[0], 4294967295u);
     EXPECT_STREQ(recs[3]->texts[DEV_TYPE_TEXT], "last");
-    // The list links both ways and is empty after release.
-    EXPECT_EQ(head_.prev, recs[3]);
-    EXPECT_EQ(recs[0]->prev, &head_);
-    free_dev_os(&head_);
-    EXPECT_EQ(head_.next, &head_);
-    EXPECT_EQ(head_.prev, &head_);
+    // Empty after release.
+    free_dev_os(&db_);
+    EXPECT_EQ(db_.count, 0u);
+    EXPECT_EQ(search_dev_os(&db_, 1, 2, 3, 4, 5, 6), nullptr);
 }
 
-TEST_F(DeviceDb, LinesReadAsTheirFormatReadsThem)
+TEST_F(DeviceDatabase, LinesReadAsTheirFormatReadsThem)
 {
     struct Case {
         const char *line;
@@ -128,8 +130,8 @@ TEST_F(DeviceDb, LinesReadAsTheirFormatReadsThem)
     };
     for (const Case &c : cases) {
         write_db(std::string(c.line) + "\n");
-        free_dev_os(&head_);
-        ASSERT_EQ(init_dev_os(&head_), 0);
+        free_dev_os(&db_);
+        ASSERT_EQ(init_dev_os(&db_), 0);
         auto recs = records();
         if (!c.read) {
             EXPECT_TRUE(recs.empty()) << c.line;
@@ -145,12 +147,122 @@ TEST_F(DeviceDb, LinesReadAsTheirFormatReadsThem)
     }
 }
 
-TEST_F(DeviceDb, CommentsOnlyGiveAnEmptyList)
+// The lookup as a walk of every record in file order: what the sorted
+// index must answer.
+const DeviceRecord *linear_search(const DeviceDb &db, const uint32_t q[6])
+{
+    const DeviceRecord *partial = nullptr;
+    for (size_t i = 0; i < db.count; ++i) {
+        const DeviceRecord *rec = &db.records[i];
+        if (rec->ids[0] != q[0])
+            continue;
+        bool full = true;
+        for (int k = 1; k < DEV_IDS && full; ++k)
+            full = q[k] == 0 || rec->ids[k] == q[k];
+        if (full)
+            return rec;
+        if (q[1] == 0 || rec->ids[1] == q[1])
+            partial = rec;
+    }
+    return partial;
+}
+
+TEST_F(DeviceDatabase, IndexedSearchAnswersAsAWalkInFileOrder)
+{
+    // Few distinct numbers, so that keys repeat, full and partial matches
+    // interleave and zeros stand in every place.
+    std::mt19937 rng(18);
+    std::string text;
+    for (int i = 0; i < 400; ++i) {
+        std::string ids;
+        for (int k = 0; k < DEV_IDS; ++k)
+            ids += (k ? "," : "") + std::to_string(rng() % 3);
+        text += line(ids, "t" + std::to_string(i));
+    }
+    write_db(text);
+    ASSERT_EQ(init_dev_os(&db_), 0);
+    ASSERT_EQ(db_.count, 400u);
+    for (int i = 0; i < 5000; ++i) {
+        uint32_t q[6];
+        for (uint32_t &v : q)
+            v = rng() % 4;
+        const DeviceRecord *want = linear_search(db_, q);
+        const DeviceRecord *got = search_dev_os(&db_, q[0], q[1], q[2], q[3], q[4], q[5]);
+        ASSERT_EQ(got, want) << testing::PrintToString(std::vector<uint32_t>(q, q + 6));
+    }
+}
+
+// The file's times set into the past, so that the refresh trusts them.
+void age(const std::string &path)
+{
+    const timespec old[2] = {{1500000000, 0}, {1500000000, 123456789}};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), old, 0), 0);
+}
+
+TEST_F(DeviceDatabase, RefreshReadsAgainOnlyAChangedFile)
+{
+    const std::string path = dir_ + "/bwdpi.devdb.db";
+    auto type_of_5 = [&]() -> std::string {
+        const DeviceRecord *r = search_dev_os(&db_, 5, 0, 0, 0, 0, 0);
+        return r ? r->texts[DEV_TYPE_TEXT] : "-";
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        int result;
+        const char *type;
+    } cases[] = {
+        {"unchanged", [] {}, 0, "A"},
+        {"rewritten in place, same size, times put back",
+         [&] {
+             FILE *f = fopen(path.c_str(), "r+");
+             fputs(line("5,1,1,1,1,1", "B").c_str(), f);
+             fclose(f);
+             age(path);
+         },
+         0, "B"},
+        {"replaced by a renamed file",
+         [&] {
+             std::ofstream(path + ".new") << line("5,1,1,1,1,1", "C");
+             age(path + ".new");
+             std::filesystem::rename(path + ".new", path);
+         },
+         0, "C"},
+        {"removed", [&] { std::filesystem::remove(path); }, -1, "-"},
+        {"still missing", [] {}, -1, "-"},
+        {"back", [&] { write_db(line("5,1,1,1,1,1", "D")); age(path); }, 0, "D"},
+        {"a longer line", [&] { write_db(line("5,1,1,1,1,1", "EE")); age(path); }, 0, "EE"},
+    };
+    write_db(line("5,1,1,1,1,1", "A"));
+    age(path);
+    ASSERT_EQ(refresh_dev_os(&db_), 0);
+    EXPECT_TRUE(db_.stamped);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.change();
+        EXPECT_EQ(refresh_dev_os(&db_), c.result);
+        EXPECT_EQ(type_of_5(), c.type);
+    }
+}
+
+TEST_F(DeviceDatabase, FileChangedJustNowIsReadAgainAtTheNextRefresh)
+{
+    // A second write within the file system's clock tick would leave the
+    // times as they are: a fresh file is not trusted yet.
+    write_db(line("5,1,1,1,1,1", "A"));
+    ASSERT_EQ(refresh_dev_os(&db_), 0);
+    EXPECT_FALSE(db_.stamped);
+    age(dir_ + "/bwdpi.devdb.db");
+    ASSERT_EQ(refresh_dev_os(&db_), 0);
+    EXPECT_TRUE(db_.stamped);
+}
+
+TEST_F(DeviceDatabase, CommentsOnlyGiveAnEmptyList)
 {
     write_db("# one\n#two\n");
-    EXPECT_EQ(init_dev_os(&head_), 0);
+    EXPECT_EQ(init_dev_os(&db_), 0);
     EXPECT_TRUE(records().empty());
-    EXPECT_EQ(search_dev_os(&head_, 0, 0, 0, 0, 0, 0), nullptr);
+    EXPECT_EQ(search_dev_os(&db_, 0, 0, 0, 0, 0, 0), nullptr);
 }
 
 TEST(DpiDbPath, HomeDirOrPatternFolder)

@@ -49,17 +49,33 @@ void fill_user_list_request(unsigned char block[USER_REQUEST_SIZE], const unsign
 
 int get_fw_user_list(unsigned char **buffer, uint32_t *count)
 {
-    *buffer = static_cast<unsigned char *>(calloc(1, USER_LIST_SIZE));
-    if (!*buffer) {
+    // Zero outside what the last fetch may have written: only that part is
+    // cleared again, so a short list costs little to zero.
+    static unsigned char *list;
+    static size_t dirty;
+    if (!list) {
+        list = static_cast<unsigned char *>(calloc(1, USER_LIST_SIZE));
+        dirty = 0;
+    }
+    *buffer = list;
+    if (!list) {
         console_printf("Cannot allocate buffer space %u bytes", unsigned(USER_LIST_SIZE));
         return -1;
     }
+    memset(list, 0, dirty);
     uint32_t own_count = 0;
     if (!count)
         count = &own_count;
     unsigned char request[USER_REQUEST_SIZE];
-    fill_user_list_request(request, *buffer, count, USER_LIST_SIZE);
-    return run_ioctl(DPI_DEVICE, DPI_REQ_USER_LIST, request);
+    fill_user_list_request(request, list, count, USER_LIST_SIZE);
+    int result = run_ioctl(DPI_DEVICE, DPI_REQ_USER_LIST, request);
+    // The engine wrote what it counted; a refused request may have written
+    // anywhere; a device that did not open wrote nothing.
+    if (result == 0)
+        dirty = *count < USER_LIST_SIZE ? *count : USER_LIST_SIZE;
+    else
+        dirty = result == -1 ? 0 : USER_LIST_SIZE;
+    return result;
 }
 
 uint16_t user_id(const unsigned char *entry, int k)

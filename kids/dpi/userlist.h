@@ -1,9 +1,10 @@
 // The DPI engine's user list, fetched from its kernel device /dev/idpfw.
 //
-// get_fw_user_list() allocates the receive buffer and hands it to the
-// caller, who releases it with free() after use, also when the request
-// failed. The engine fills it with USER_ENTRY_SIZE-byte entries and reports
-// the bytes it wrote in the count; the user_* readers below take one entry.
+// get_fw_user_list() fetches into one receive buffer that it allocates at
+// its first call and keeps for the process's life: the caller reads it
+// until the next fetch and never releases it. The engine fills it with
+// USER_ENTRY_SIZE-byte entries and reports the bytes it wrote in the count;
+// the user_* readers below take one entry. Single-threaded.
 #pragma once
 
 #include <cstddef>
@@ -27,10 +28,12 @@ constexpr size_t USER_IN_USE = 608;
 // with a console line.
 int run_ioctl(const char *path, unsigned long request, void *arg);
 
-// Fetches the user list into a fresh zero-filled buffer of USER_LIST_SIZE
-// bytes stored in *buffer (nullptr only when the allocation failed: -1 and a
-// console message). count, when given, receives the bytes the engine wrote;
-// it is left alone when the request fails. Returns run_ioctl()'s result.
+// Fetches the user list into the receive buffer of USER_LIST_SIZE bytes,
+// zero-filled before the request, and stores its address in *buffer
+// (nullptr only when it could not be allocated: -1 and a console message,
+// tried again at the next call). count, when given, receives the bytes the
+// engine wrote; it is left alone when the request fails. Returns
+// run_ioctl()'s result.
 int get_fw_user_list(unsigned char **buffer, uint32_t *count);
 
 // Fills the 64-byte request block for a receive buffer and its count.

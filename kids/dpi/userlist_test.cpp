@@ -23,7 +23,6 @@ protected:
     }
     void TearDown() override
     {
-        free(buffer_);
         unsetenv("SIM_ROOT");
         std::filesystem::remove_all(root_);
     }
@@ -60,6 +59,29 @@ TEST_F(UserList, FetchDecodesEntriesFromTheEngine)
     EXPECT_EQ(user_id(e1, 0), 6);
     // The rest of the buffer is zero: no third entry in use.
     EXPECT_FALSE(user_in_use(buffer_ + 2 * USER_ENTRY_SIZE));
+}
+
+TEST_F(UserList, OneBufferZeroedAgainBeforeEachFetch)
+{
+    users("3c:22:fb:10:20:31 5 7 1 2 3 4 tablet\n"
+          "a4:83:e7:5b:0c:02 6 0 0 0 0 0\n");
+    uint32_t count = 0;
+    ASSERT_EQ(get_fw_user_list(&buffer_, &count), 0);
+    unsigned char *first = buffer_;
+    // A shorter list next: nothing of the first one's second entry is left.
+    users("a4:83:e7:5b:0c:02 6 0 0 0 0 0\n");
+    count = 0;
+    ASSERT_EQ(get_fw_user_list(&buffer_, &count), 0);
+    EXPECT_EQ(buffer_, first);
+    EXPECT_EQ(count, USER_ENTRY_SIZE);
+    static const unsigned char zeros[USER_ENTRY_SIZE] = {};
+    EXPECT_EQ(memcmp(buffer_ + USER_ENTRY_SIZE, zeros, USER_ENTRY_SIZE), 0);
+    // The engine gone: the request fails, the buffer is still the same.
+    std::filesystem::remove(root_ + "/sim/dpi/users");
+    count = 7;
+    EXPECT_EQ(get_fw_user_list(&buffer_, &count), -1);
+    EXPECT_EQ(buffer_, first);
+    EXPECT_EQ(count, 7u);
 }
 
 TEST_F(UserList, CountIsOptional)

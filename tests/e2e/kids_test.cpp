@@ -11,7 +11,9 @@
 #include <chrono>
 #include <fstream>
 #include <mutex>
+#include <fcntl.h>
 #include <regex>
+#include <sys/stat.h>
 #include <thread>
 
 #include <sys/stat.h>
@@ -356,6 +358,54 @@ TEST_F(Kids, NothingBeforeStartUpCompletes)
                      "[init_dev_os]get bwdpi.devdb.db error ",
                      "[run_ioctl]Cannot open file '/dev/idpfw' No such file or directory",
                      "[init_dev_os]get bwdpi.devdb.db error "}));
+}
+
+// The daemon keeps the device database between passes: a rewrite is seen
+// at the next pass even when it keeps the file's size and modification
+// time, and a database that goes away is reported in every pass as when it
+// was never there.
+TEST_F(Kids, DeviceDatabaseRewrittenSeenAtTheNextPassRemovedReportedEveryPass)
+{
+    const std::string db = "tm_pattern/bwdpi.devdb.db";
+    const std::string old = "5,7,0,0,0,0,\"Apple\",\"iOS\",\"Tablet\",\"iPad\",\"Apple iPad\",\"x\"\n";
+    const std::string now = "5,7,0,0,0,0,\"Apple\",\"iOS\",\"Tablet\",\"iPod\",\"Apple iPod\",\"x\"\n";
+    // An old file: its times alone would not show a rewrite in place.
+    const timespec past[2] = {{1500000000, 0}, {1500000000, 0}};
+    auto rewrite = [&](const std::string &text) {
+        r.write(db, text);
+        ASSERT_EQ(utimensat(AT_FDCWD, r.path(db).c_str(), past, 0), 0);
+    };
+    r.write("sim/dpi/users", A + " 5 7 1 2 3 4 kids-ipad\n");
+    rewrite(old);
+    conf(Conf{.mac = A});
+    stations("ra0", {A});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+    Line a{.mac = A, .type = "Apple iPad", .host = "kids-ipad", .connected = true};
+    wait_passes(3);
+    EXPECT_EQ(status(), a.text());
+
+    rewrite(now);  // same size, same modification time
+    wait_passes(2);
+    a.type = "Apple iPod";
+    EXPECT_EQ(status(), a.text());
+
+    size_t mark = lines_of(r.read("dev/console")).size();
+    r.remove(db);
+    size_t before = passes();
+    wait_passes(3);
+    Lines console = lines_of(r.read("dev/console"));
+    console.erase(console.begin(), console.begin() + mark);
+    // One line a pass, as many as the passes that ran without the file.
+    EXPECT_GE(console.size(), 2u);
+    EXPECT_LE(console.size(), passes() - before + 1);
+    EXPECT_EQ(console, Lines(console.size(), "[init_dev_os]get bwdpi.devdb.db error "));
+    EXPECT_EQ(status(), (Line{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true}.text()));
+
+    rewrite(old);
+    wait_passes(2);
+    a.type = "Apple iPad";
+    EXPECT_EQ(status(), a.text());
 }
 
 TEST_F(Kids, SchedulesLimitsRemovalAndCommandsBlockAndUnblockOnAllSixInterfaces)
