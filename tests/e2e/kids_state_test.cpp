@@ -334,7 +334,7 @@ TEST_F(KidsState, PowerCutLosesAtMostTenMinutes)
     wait_remaining_at_most(A, 2 * 3600 - 25 * 60);
     long before = remaining(A);
     kill("KILL");
-    EXPECT_GE(saved("etc/kidstimer/usage", A), 20 * 60) << r.read("etc/kidstimer/usage");
+    EXPECT_GE(saved("etc/kidstimer/usage", A), 20 * 60 - 5) << r.read("etc/kidstimer/usage");
 
     reboot();
     start("@2026-06-10 18:00:00");

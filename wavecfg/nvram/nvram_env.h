@@ -18,6 +18,9 @@
 #ifdef __cplusplus
 extern "C" {
 #endif
+// Visible to the libraries loaded into the program even where the rest of it
+// is built hidden.
+#pragma GCC visibility push(default)
 
 extern char libnvram_debug;
 
@@ -37,6 +40,8 @@ const char *getNvramName(int index);
 int getNvramBlockSize(int index);
 int getNvramIndex(const char *name);
 void toggleNvramDebug(void);
+
+#pragma GCC visibility pop
 
 #ifdef __cplusplus
 }
