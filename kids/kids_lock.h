@@ -6,14 +6,7 @@
 // exclusive flock on the lock file before it first reads kidsconf and keeps
 // it until the process ends: runs at once end as one after the other.
 //
-// The lock file is opened without following a symlink, close-on-exec (no
-// program started holds it), and made readable by root only, so that no
-// other user can hold it and keep the commands waiting.
+// The lock itself: common/lock_file.h.
 #pragma once
 
 inline constexpr const char KIDS_LOCK_FILE[] = "/var/lock/kids.lock";
-
-// Takes the lock at path, waiting as long as another process holds it. A
-// lock file that cannot be made or locked is reported on standard error and
-// the run goes on without it.
-void kids_lock_hold(const char *path);

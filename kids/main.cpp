@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include "daemon.h"
+#include "common/lock_file.h"
 #include "kids_lock.h"
 
 int main(int argc, char **argv)
@@ -22,12 +23,12 @@ int main(int argc, char **argv)
         return 0;
     }
     if (strcmp(word, "save") == 0 && argc > 2) {
-        kids_lock_hold(KIDS_LOCK_FILE);
+        lock_file_hold(KIDS_LOCK_FILE);
         save_command(argv[2]);
         return 0;
     }
     if (strcmp(word, "load") == 0 && argc > 2) {
-        kids_lock_hold(KIDS_LOCK_FILE);
+        lock_file_hold(KIDS_LOCK_FILE);
         load_command(argv[2]);
         return 0;
     }
