@@ -16,7 +16,7 @@ DEMO_PACKAGES=(
 TEST_PACKAGES=(
     googletest libgtest-dev libgmock-dev libbenchmark-dev
     g++-mipsel-linux-gnu qemu-user      # cross build, run under the emulator
-    hyperfine                           # timing
+    hyperfine jq valgrind               # benchmarks: timing, their reports, instruction counts
     procps psmisc                       # ps/pkill, killall
     strace                              # tests watch the commands started
 )
