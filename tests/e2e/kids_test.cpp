@@ -646,7 +646,17 @@ TEST_F(Kids, LongConfLineCarriesNoSetting)
     stations("ra0", {A});
     r.write("tmp/done", "");
     start("@2026-06-10 12:00:00");
-    wait_passes(150);  // two and a half minutes
+    // Two and a half minutes of the daemon's clock (under the emulator a
+    // pass takes longer than its second, so passes are not counted).
+    static const std::regex used("\"remaining\":\"1:([0-9]{2}):([0-9]{2})\"");
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    for (int left = 3600; left > 57 * 60 + 30 && std::chrono::steady_clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::smatch m;
+        std::string line = status_of(A);
+        if (std::regex_search(line, m, used))
+            left = std::stoi(m[1]) * 60 + std::stoi(m[2]);
+    }
     stop();
     EXPECT_EQ(acl_commands(), Lines{});
     EXPECT_TRUE(std::regex_search(status_of(A), std::regex(
