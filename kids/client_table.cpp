@@ -373,16 +373,13 @@ void write_conf_file(const ClientRecord &rec)
 
 void write_default_conf_file(const char *text)
 {
-    char path[LINE_SIZE], mac[MAC_TEXT_LEN + 1];
+    char path[LINE_SIZE], mac[MAC_TEXT_LEN + 1], conf[512];
     if (!conf_path(path, sizeof path, text) || !mac_lower(mac, text))
         return;
-    write_file_whole(path, [&mac](FILE *f) {
-        fprintf(f, "MAC=%s\n", mac);
-        fputs("ID=-1\nMachineName=\nTimerOn=0\nScheduleOn=0\nSetTime=00:00\n", f);
-        for (int d = 0; d < WEEKDAYS; d++)
-            fprintf(f, "Schedule%d=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", d);
-        fputs("Valid=1\n", f);
-    });
+    // Under the parent's rule for new devices.
+    size_t len =
+        default_conf_text(conf, sizeof conf, mac, global_new_devices, global_new_device_limit);
+    write_file_whole(path, [&conf, len](FILE *f) { fwrite(conf, 1, len, f); });
 }
 
 namespace {
@@ -409,6 +406,8 @@ void read_global_settings()
     if (!f)
         return;
     char line[LINE_SIZE];
+    // The rule for new devices is allow unless the file names another.
+    int32_t rule = NEW_ALLOW, limit = 0;
     for (LineRead got; (got = read_line(f, line, sizeof line)) != LineRead::end;) {
         if (got == LineRead::too_long)
             continue;
@@ -418,6 +417,10 @@ void read_global_settings()
             parse_flag(v + 8, &global_timer_on);
         else if ((v = strstr(line, "ScheduleOn=")))
             parse_flag(v + 11, &global_schedule_on);
+        else if ((v = strstr(line, "NewDevices=")))
+            parse_new_devices_line(v + 11, &rule, &limit);
     }
     fclose(f);
+    global_new_devices = rule;
+    global_new_device_limit = limit;
 }

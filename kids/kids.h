@@ -47,11 +47,59 @@ struct ClientRecord {
     int32_t valid;    // 0: removed, always blocked
     int32_t free;     // 1: slot free
     int32_t blocked;  // 1 while the MAC is on the access list
+    // Monotonic second of the last pass that saw it associated, or of the
+    // first pass of this run that had it in the table; 0: not yet.
+    uint32_t last_seen;
 };
 
 extern ClientRecord client_table[MAX_CLIENTS];
 extern int32_t global_timer_on;
 extern int32_t global_schedule_on;
+
+// The parent's rule for a station seen for the first time
+// (kidsconf.global.global_NewDevices, global_NewDeviceLimit):
+//   allow  the default conf file: no limit, no schedule, valid;
+//   limit  the default conf file with the timer on and the rule's limit;
+//   hold   the default conf file with valid 0: blocked until the parent sets
+//          it up, and blocked even without a slot when the table is full.
+// Under limit and hold a device never set up and not seen for a day gives
+// its slot back.
+enum NewDevices : int32_t { NEW_ALLOW = 0, NEW_LIMIT = 1, NEW_HOLD = 2 };
+extern int32_t global_new_devices;
+extern int32_t global_new_device_limit;  // minutes, for NEW_LIMIT
+// "allow", "limit" or "hold" (exactly); anything else is allow.
+int32_t parse_new_devices(const char *text);
+// The global settings file's line of the rule, with its line end: "" for
+// allow, "NewDevices=hold\n", "NewDevices=limit H:MM\n".
+void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit);
+// Rule and limit from the value of a "NewDevices=" line.
+void parse_new_devices_line(const char *value, int32_t *rule, int32_t *limit);
+// The default conf file of mac (lower case, well-formed) under rule into
+// out; its length, or 0 when it does not fit.
+size_t default_conf_text(char *out, size_t size, const char *mac, int32_t rule, int32_t limit);
+// A day on the monotonic clock: a device never set up and not seen that long
+// gives its slot back.
+constexpr uint32_t NEW_DEVICE_KEEP = 24 * 3600;
+// The give-back decision, the file aside: under limit or hold, a slot in use
+// with id -1, not connected in this pass and last seen a whole day before
+// now_mono.
+bool slot_due_back(const ClientRecord &rec, int connected, uint32_t now_mono, int32_t rule);
+// The conf file of mac holds byte for byte a default conf file the daemon
+// writes (under allow, hold, or limit with the rule's limit now): nobody
+// has set the device up.
+bool conf_file_untouched(const char *mac);
+// Under hold, a station the full table has no slot for: on the access lists
+// from its first pass (one block, not one a pass) until it gets a slot or
+// has not been seen for a day.
+void hold_station(const char *mac, uint32_t now_mono);
+// mac was held without a slot: it no longer is, and its new slot takes it
+// as blocked.
+bool claim_held_station(const char *mac);
+// After the station scan: last_seen of the connected clients (and of those
+// new to this run), the held stations released when the rule is no longer
+// hold or they were not seen for a day, and the slots of devices never set up
+// and not seen for a day given back.
+void tend_new_devices(const int connected[MAX_CLIENTS], uint32_t now_mono);
 
 // Folder of the conf files, global_settings, kids_command, the status file
 // and the state file: "/tmp/kidstimer". Only tests point it elsewhere. Must not hold

@@ -36,11 +36,18 @@ void load_global_flags()
 {
     global_timer_on = dec(uci_safe_get("kidsconf.global.global_TimerEnabled"));
     global_schedule_on = dec(uci_safe_get("kidsconf.global.global_ScheduleEnabled"));
-    // Whole or not at all: a full /tmp leaves the previous file.
-    char path[LINE_SIZE];
+    global_new_devices = parse_new_devices(uci_safe_get("kidsconf.global.global_NewDevices"));
+    global_new_device_limit =
+        global_new_devices == NEW_LIMIT
+            ? parse_limit(uci_safe_get("kidsconf.global.global_NewDeviceLimit"))
+            : 0;
+    // Whole or not at all: a full /tmp leaves the previous file. The rule's
+    // line is there only when the rule is not allow.
+    char path[LINE_SIZE], rule[64];
     snprintf(path, sizeof path, "%s/global_settings", kids_dir);
-    write_file_whole(path, [](FILE *f) {
-        fprintf(f, "TimerOn=%d\nScheduleOn=%d\n", global_timer_on, global_schedule_on);
+    format_new_devices_line(rule, sizeof rule, global_new_devices, global_new_device_limit);
+    write_file_whole(path, [&rule](FILE *f) {
+        fprintf(f, "TimerOn=%d\nScheduleOn=%d\n%s", global_timer_on, global_schedule_on, rule);
     });
     uci_free();
 }

@@ -73,20 +73,29 @@ void name_client(ClientRecord &rec, const DpiView &dpi, const unsigned char mac[
 
 // A station without a slot takes its conf file: the one waiting for it (the
 // web interface's, or `kids load`'s before its SIGUSR1) when there is one,
-// else a default one. A file that is there is never written over, even when
-// it does not load or names another MAC.
-void add_new_station(const char *mac)
+// else a default one under the rule for new devices. A file that is there is
+// never written over, even when it does not load or names another MAC.
+// Under hold a station left without a slot is on the access lists all the
+// same, and one that gets a slot after that is taken as blocked.
+void add_new_station(const char *mac, uint32_t now_mono)
 {
     char path[256];
-    if (!has_free_slot())
-        return;
-    // The file waiting may be named in capitals.
-    if (!find_conf_file(path, sizeof path, mac)) {
-        if (!conf_path(path, sizeof path, mac))
-            return;
-        write_default_conf_file(mac);
+    int slot = -1;
+    if (has_free_slot()) {
+        // The file waiting may be named in capitals.
+        if (!find_conf_file(path, sizeof path, mac)) {
+            if (!conf_path(path, sizeof path, mac))
+                return;
+            write_default_conf_file(mac);
+        }
+        slot = load_conf_file(path);
     }
-    load_conf_file(path);
+    if (slot < 0) {
+        if (global_new_devices == NEW_HOLD)
+            hold_station(mac, now_mono);
+    } else if (claim_held_station(mac)) {
+        client_table[slot].blocked = 1;
+    }
 }
 
 }  // namespace
@@ -102,6 +111,7 @@ void scan_stations(int connected[MAX_CLIENTS])
 {
     memset(connected, 0, MAX_CLIENTS * sizeof connected[0]);
     unsigned char table[STATION_TABLE_SIZE] = {};
+    uint32_t now_mono = mono_seconds();
 
     DpiView dpi;
     uint32_t bytes = 0;
@@ -124,11 +134,12 @@ void scan_stations(int connected[MAX_CLIENTS])
                 continue;
             int slot = find_client(text);
             if (slot < 0) {
-                add_new_station(text);
+                add_new_station(text, now_mono);
                 continue;
             }
             connected[slot] = 1;
             name_client(client_table[slot], dpi, mac);
         }
     }
+    tend_new_devices(connected, now_mono);
 }

@@ -1,0 +1,184 @@
+// The parent's rule for stations seen for the first time: their default conf
+// file, and the slots of devices nobody set up given back after a day.
+#include <cstdio>
+#include <cstring>
+
+#include "files.h"
+#include "kids.h"
+
+int32_t global_new_devices;
+int32_t global_new_device_limit;
+
+int32_t parse_new_devices(const char *text)
+{
+    if (strcmp(text, "limit") == 0)
+        return NEW_LIMIT;
+    if (strcmp(text, "hold") == 0)
+        return NEW_HOLD;
+    return NEW_ALLOW;
+}
+
+void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit)
+{
+    char text[LIMIT_TEXT_SIZE];
+    format_limit(text, sizeof text, limit);
+    if (rule == NEW_HOLD)
+        snprintf(out, size, "NewDevices=hold\n");
+    else if (rule == NEW_LIMIT)
+        snprintf(out, size, "NewDevices=limit %s\n", text);
+    else if (size > 0)
+        out[0] = '\0';
+}
+
+void parse_new_devices_line(const char *value, int32_t *rule, int32_t *limit)
+{
+    // "WORD" or "WORD H:MM"
+    char word[8] = "";
+    size_t len = strcspn(value, " ");
+    if (len < sizeof word) {
+        memcpy(word, value, len);
+        word[len] = '\0';
+    }
+    *rule = parse_new_devices(word);
+    *limit = *rule == NEW_LIMIT && value[len] ? parse_limit(value + len + 1) : 0;
+}
+
+size_t default_conf_text(char *out, size_t size, const char *mac, int32_t rule, int32_t limit)
+{
+    char set_time[LIMIT_TEXT_SIZE] = "00:00";
+    if (rule == NEW_LIMIT)
+        format_limit(set_time, sizeof set_time, limit);
+    int n = snprintf(out, size,
+                     "MAC=%s\nID=-1\nMachineName=\nTimerOn=%d\nScheduleOn=0\nSetTime=%s\n", mac,
+                     rule == NEW_LIMIT ? 1 : 0, set_time);
+    for (int d = 0; d < WEEKDAYS && n >= 0 && static_cast<size_t>(n) < size; d++)
+        n += snprintf(out + n, size - static_cast<size_t>(n),
+                      "Schedule%d=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", d);
+    if (n >= 0 && static_cast<size_t>(n) < size)
+        n += snprintf(out + n, size - static_cast<size_t>(n), "Valid=%d\n",
+                      rule == NEW_HOLD ? 0 : 1);
+    return n >= 0 && static_cast<size_t>(n) < size ? static_cast<size_t>(n) : 0;
+}
+
+bool slot_due_back(const ClientRecord &rec, int connected, uint32_t now_mono, int32_t rule)
+{
+    return (rule == NEW_LIMIT || rule == NEW_HOLD) && !rec.free && rec.id == -1 && !connected &&
+           rec.last_seen != 0 && now_mono - rec.last_seen >= NEW_DEVICE_KEEP;
+}
+
+bool conf_file_untouched(const char *mac)
+{
+    constexpr size_t kSize = 512;  // a default conf file is about 300 bytes
+    char path[LINE_SIZE], lower[MAC_TEXT_LEN + 1], file[kSize], def[kSize];
+    if (!mac_lower(lower, mac) || !find_conf_file(path, sizeof path, lower))
+        return false;
+    FILE *f = open_for_reading(path);
+    if (!f)
+        return false;
+    size_t len = fread(file, 1, sizeof file, f);
+    fclose(f);
+    // Whichever rule wrote it, and for limit with the limit of now.
+    const int32_t rules[] = {NEW_ALLOW, NEW_LIMIT, NEW_HOLD};
+    for (int32_t rule : rules) {
+        size_t n = default_conf_text(def, sizeof def, lower, rule, global_new_device_limit);
+        if (n && n == len && memcmp(def, file, n) == 0)
+            return true;
+    }
+    return false;
+}
+
+namespace {
+
+// Stations held under hold while the table has no slot for them: on the
+// access lists, and released when they get a slot (which then holds them)
+// or have not been seen for a day. When the list is full the station seen
+// longest ago is forgotten, still on the lists.
+struct HeldStation {
+    char mac[MAC_TEXT_LEN + 1];
+    uint32_t seen;
+};
+constexpr int MAX_HELD = 64;
+HeldStation held[MAX_HELD];
+int held_count;
+
+void acl_of(const char *mac, int unblock)
+{
+    ClientRecord rec{};
+    memcpy(rec.mac, mac, MAC_TEXT_LEN + 1);
+    rec.blocked = !unblock;
+    set_acl(rec, unblock);
+}
+
+int find_held(const char *mac)
+{
+    for (int i = 0; i < held_count; i++)
+        if (strcmp(held[i].mac, mac) == 0)
+            return i;
+    return -1;
+}
+
+void forget_held(int i) { held[i] = held[--held_count]; }
+
+// As del_client: off the lists, the slot zeroed and free, the conf file gone.
+void give_back(ClientRecord &rec)
+{
+    char mac[MAC_SIZE];
+    memcpy(mac, rec.mac, sizeof mac);
+    if (rec.blocked)
+        set_acl(rec, 1);
+    memset(&rec, 0, sizeof rec);
+    rec.free = 1;
+    rec.id = -1;
+    remove_conf_files(mac);
+}
+
+}  // namespace
+
+void hold_station(const char *mac, uint32_t now_mono)
+{
+    int i = find_held(mac);
+    if (i < 0) {
+        if (held_count == MAX_HELD) {
+            int oldest = 0;
+            for (int j = 1; j < held_count; j++)
+                if (now_mono - held[j].seen > now_mono - held[oldest].seen)
+                    oldest = j;
+            forget_held(oldest);
+        }
+        i = held_count++;
+        memcpy(held[i].mac, mac, MAC_TEXT_LEN + 1);
+        acl_of(mac, 0);
+    }
+    held[i].seen = now_mono;
+}
+
+bool claim_held_station(const char *mac)
+{
+    int i = find_held(mac);
+    if (i >= 0)
+        forget_held(i);
+    return i >= 0;
+}
+
+void tend_new_devices(const int connected[MAX_CLIENTS], uint32_t now_mono)
+{
+    for (int i = held_count - 1; i >= 0; i--) {
+        if (global_new_devices != NEW_HOLD || now_mono - held[i].seen >= NEW_DEVICE_KEEP) {
+            acl_of(held[i].mac, 1);
+            forget_held(i);
+        }
+    }
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+        ClientRecord &rec = client_table[i];
+        if (rec.free)
+            continue;
+        if (connected[i] || rec.last_seen == 0)
+            rec.last_seen = now_mono;
+        if (!slot_due_back(rec, connected[i], now_mono, global_new_devices))
+            continue;
+        if (conf_file_untouched(rec.mac))
+            give_back(rec);
+        else
+            rec.last_seen = now_mono;  // set up: looked at again a day later
+    }
+}
