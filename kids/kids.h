@@ -85,8 +85,8 @@ constexpr uint32_t NEW_DEVICE_KEEP = 24 * 3600;
 // now_mono.
 bool slot_due_back(const ClientRecord &rec, int connected, uint32_t now_mono, int32_t rule);
 // The conf file of mac holds byte for byte a default conf file the daemon
-// writes (under allow, hold, or limit with the rule's limit now): nobody
-// has set the device up.
+// writes under hold, or under limit with the rule's limit now: nobody has
+// set the device up.
 bool conf_file_untouched(const char *mac);
 // Under hold, a station the full table has no slot for: on the access lists
 // from its first pass (one block, not one a pass) until it gets a slot or

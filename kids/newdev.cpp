@@ -77,8 +77,10 @@ bool conf_file_untouched(const char *mac)
         return false;
     size_t len = fread(file, 1, sizeof file, f);
     fclose(f);
-    // Whichever rule wrote it, and for limit with the limit of now.
-    const int32_t rules[] = {NEW_ALLOW, NEW_LIMIT, NEW_HOLD};
+    // Whichever of the two rules wrote it, and for limit with the limit of
+    // now. Not allow's: that is also a held device the parent only made
+    // valid.
+    const int32_t rules[] = {NEW_LIMIT, NEW_HOLD};
     for (int32_t rule : rules) {
         size_t n = default_conf_text(def, sizeof def, lower, rule, global_new_device_limit);
         if (n && n == len && memcmp(def, file, n) == 0)

@@ -111,7 +111,7 @@ TEST_F(NewDevices, DefaultConfFileUnderEachRule)
         EXPECT_EQ(client_table[0].limit_minutes, minutes);
         EXPECT_EQ(client_table[0].valid, valid);
         EXPECT_EQ(client_table[0].id, -1);
-        EXPECT_TRUE(conf_file_untouched(kMac)) << text;
+        EXPECT_EQ(conf_file_untouched(kMac), rule != NEW_ALLOW) << text;
     }
 }
 
@@ -152,7 +152,7 @@ TEST_F(NewDevices, OnlyAFileNobodyTouchedIsUntouched)
     global_new_devices = NEW_LIMIT;
     global_new_device_limit = 5;
     const std::pair<std::string, bool> cases[] = {
-        {default_text("0", "00:00", "1"), true},   // written under allow
+        {default_text("0", "00:00", "1"), false},  // under allow, or held and made valid
         {default_text("1", "0:05", "1"), true},    // under limit 0:05
         {default_text("0", "00:00", "0"), true},   // under hold
         {default_text("0", "00:00", "1") + "\n", false},
