@@ -115,7 +115,9 @@ TEST_F(KidsNewDev, AllowMissingOrUnknownIsByteForByteToday)
 TEST_F(KidsNewDev, LimitGivesANewStationTheLimitThenBlocksIt)
 {
     kidsconf(kidsconf_rule("limit", "0:05"));
-    start_daemon();
+    Start fast;
+    fast.speed = 150;
+    start_daemon(fast);
     EXPECT_EQ(r.read("tmp/kidstimer/global_settings"),
               "TimerOn=1\nScheduleOn=1\nNewDevices=limit 0:05\n");
     stations("ra0", {N});
@@ -222,8 +224,10 @@ TEST_F(KidsNewDev, NeverSetUpAndUnseenForADayGivesItsSlotBack)
 {
     const std::string S = private_mac(3);
     kidsconf(kidsconf_rule("hold"));
-    set_clock("@2026-06-10 12:00:00");
-    start_daemon(Start{.clock = ""});
+    set_clock("@2026-06-10 12:00:00 x60");
+    Start on_file;
+    on_file.clock = "";  // the clock of set_clock()
+    start_daemon(on_file);
     stations("ra0", {N, S});
     first_line(N);
     first_line(S);
@@ -235,19 +239,19 @@ TEST_F(KidsNewDev, NeverSetUpAndUnseenForADayGivesItsSlotBack)
     wait_passes(2);
 
     // Most of a day: nothing happens.
-    set_clock("@2026-06-11 11:30:00");
+    set_clock("@2026-06-11 11:30:00 x60");
     wait_passes(3);
     EXPECT_NE(status_of(N), "");
     EXPECT_TRUE(on_all_lists(N));
 
-    set_clock("@2026-06-11 12:10:00");
+    set_clock("@2026-06-11 12:10:00 x60");
     wait_until([&] { return status_of(N).empty(); }, 4);
     wait_passes(1);
     EXPECT_EQ(conf_of(N), "");
     EXPECT_FALSE(on_any_list(N));
     EXPECT_EQ(acl_commands(N), cat({on_all("ACLAddEntry", N), on_all("ACLDelEntry", N)}));
     EXPECT_NE(status_of(S), "");
-    EXPECT_EQ(conf_of(S), Conf{.mac = S, .name = "Laptop"}.text());
+    EXPECT_EQ(conf_of(S), (Conf{.mac = S, .name = "Laptop"}.text()));
 
     // Back again: a new device, held again.
     stations("ra0", {N});
