@@ -417,8 +417,11 @@ void read_global_settings()
             parse_flag(v + 8, &global_timer_on);
         else if ((v = strstr(line, "ScheduleOn=")))
             parse_flag(v + 11, &global_schedule_on);
-        else if ((v = strstr(line, "NewDevices=")))
-            parse_new_devices_line(v + 11, &rule, &limit);
+        else if ((v = strstr(line, "NewDevices="))) {
+            // "NewDevices=WORD" or, for limit, "NewDevices=limit H:MM".
+            rule = parse_new_devices(v + 11);
+            limit = rule == NEW_LIMIT ? parse_limit(v + 16) : 0;
+        }
     }
     fclose(f);
     global_new_devices = rule;

@@ -67,13 +67,12 @@ extern int32_t global_schedule_on;
 enum NewDevices : int32_t { NEW_ALLOW = 0, NEW_LIMIT = 1, NEW_HOLD = 2 };
 extern int32_t global_new_devices;
 extern int32_t global_new_device_limit;  // minutes, for NEW_LIMIT
-// "allow", "limit" or "hold" (exactly); anything else is allow.
+// "allow", "limit" or "hold", up to the end of text or a blank; anything
+// else is allow.
 int32_t parse_new_devices(const char *text);
 // The global settings file's line of the rule, with its line end: "" for
 // allow, "NewDevices=hold\n", "NewDevices=limit H:MM\n".
 void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit);
-// Rule and limit from the value of a "NewDevices=" line.
-void parse_new_devices_line(const char *value, int32_t *rule, int32_t *limit);
 // The default conf file of mac (lower case, well-formed) under rule into
 // out; its length, or 0 when it does not fit.
 size_t default_conf_text(char *out, size_t size, const char *mac, int32_t rule, int32_t limit);

@@ -11,9 +11,12 @@ int32_t global_new_device_limit;
 
 int32_t parse_new_devices(const char *text)
 {
-    if (strcmp(text, "limit") == 0)
+    // The word up to the end or a blank: the settings line has the limit
+    // after it.
+    size_t len = strcspn(text, " ");
+    if (len == 5 && strncmp(text, "limit", 5) == 0)
         return NEW_LIMIT;
-    if (strcmp(text, "hold") == 0)
+    if (len == 4 && strncmp(text, "hold", 4) == 0)
         return NEW_HOLD;
     return NEW_ALLOW;
 }
@@ -28,19 +31,6 @@ void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit
         snprintf(out, size, "NewDevices=limit %s\n", text);
     else if (size > 0)
         out[0] = '\0';
-}
-
-void parse_new_devices_line(const char *value, int32_t *rule, int32_t *limit)
-{
-    // "WORD" or "WORD H:MM"
-    char word[8] = "";
-    size_t len = strcspn(value, " ");
-    if (len < sizeof word) {
-        memcpy(word, value, len);
-        word[len] = '\0';
-    }
-    *rule = parse_new_devices(word);
-    *limit = *rule == NEW_LIMIT && value[len] ? parse_limit(value + len + 1) : 0;
 }
 
 size_t default_conf_text(char *out, size_t size, const char *mac, int32_t rule, int32_t limit)
@@ -93,8 +83,8 @@ namespace {
 
 // Stations held under hold while the table has no slot for them: on the
 // access lists, and released when they get a slot (which then holds them)
-// or have not been seen for a day. When the list is full the station seen
-// longest ago is forgotten, still on the lists.
+// or have not been seen for a day. When the list is full one of them is
+// forgotten, still on the lists.
 struct HeldStation {
     char mac[MAC_TEXT_LEN + 1];
     uint32_t seen;
@@ -140,13 +130,8 @@ void hold_station(const char *mac, uint32_t now_mono)
 {
     int i = find_held(mac);
     if (i < 0) {
-        if (held_count == MAX_HELD) {
-            int oldest = 0;
-            for (int j = 1; j < held_count; j++)
-                if (now_mono - held[j].seen > now_mono - held[oldest].seen)
-                    oldest = j;
-            forget_held(oldest);
-        }
+        if (held_count == MAX_HELD)
+            forget_held(0);
         i = held_count++;
         memcpy(held[i].mac, mac, MAC_TEXT_LEN + 1);
         acl_of(mac, 0);

@@ -45,7 +45,8 @@ TEST(NewDevicesRule, ValuesOtherThanTheThreeWordsAreAllow)
 {
     const std::pair<const char *, int32_t> cases[] = {
         {"allow", NEW_ALLOW}, {"limit", NEW_LIMIT}, {"hold", NEW_HOLD}, {"", NEW_ALLOW},
-        {"Hold", NEW_ALLOW},  {"hold ", NEW_ALLOW}, {"holdx", NEW_ALLOW}, {"block", NEW_ALLOW}};
+        {"Hold", NEW_ALLOW},  {"hold 0:05", NEW_HOLD}, {"holdx", NEW_ALLOW}, {"block", NEW_ALLOW},
+        {"limit 0:05", NEW_LIMIT}, {" limit", NEW_ALLOW}};
     for (const auto &[text, rule] : cases)
         EXPECT_EQ(parse_new_devices(text), rule) << '"' << text << '"';
 }
