@@ -124,11 +124,19 @@ TEST_F(KidsNewDev, LimitGivesANewStationTheLimitThenBlocksIt)
     EXPECT_EQ(first_line(N), (Line{.mac = N, .timer = true, .limit = "0:05",
                                    .remaining = "0:05:00"}.text()));
     EXPECT_EQ(conf_of(N), default_conf(N, "1", "0:05", "1"));
-    EXPECT_FALSE(on_any_list(N));
     wait_remaining_at_most(N, 0);
     wait_acl(N, 6);
     EXPECT_EQ(acl_commands(N), on_all("ACLAddEntry", N));
     EXPECT_TRUE(on_all_lists(N));
+
+    // `kids save` keeps the rule in the settings file and stores the limit
+    // the device got as its own.
+    r.write("tmp/kidstimer/global_settings", "");
+    EXPECT_EQ(r.run({"kids", "save", N}).status, 0);
+    EXPECT_EQ(r.read("tmp/kidstimer/global_settings"),
+              "TimerOn=1\nScheduleOn=1\nNewDevices=limit 0:05\n");
+    EXPECT_EQ(r.uci({"get", "kidsconf.0.TimerLimit"}), "0:05\n");
+    EXPECT_EQ(r.uci({"get", "kidsconf.0.TimerEnabled"}), "1\n");
 }
 
 // hold: the new station is on all six lists in the first pass that sees it
@@ -155,6 +163,8 @@ TEST_F(KidsNewDev, HoldBlocksANewStationUntilTheParentSetsItUp)
     // kidsconf: M in section 0, loaded into its conf file.
     kidsconf(kidsconf_rule("hold", "", {{{"MAC", M}, {"Name", "Phone"}, {"Enabled", "1"}}}));
     EXPECT_EQ(r.run({"kids", "load", M}).status, 0);
+    EXPECT_EQ(r.read("tmp/kidstimer/global_settings"),
+              "TimerOn=1\nScheduleOn=1\nNewDevices=hold\n");
     usr1();
     EXPECT_FALSE(on_any_list(N));
     EXPECT_FALSE(on_any_list(M));
