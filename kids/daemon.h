@@ -27,7 +27,9 @@ size_t station_count(const unsigned char table[STATION_TABLE_SIZE]);
 // Station scan, the first step of a pass: fills connected[] for the clients
 // associated to interface 0 or 3, refreshes their type and host from the
 // DPI engine, and gives a station never seen before a default conf file and
-// a slot (unless the table is full: then it is left alone).
+// a slot under the rule for new devices (unless the table is full: then it
+// is left alone, or under hold blocked); then tends the new devices
+// (tend_new_devices()).
 void scan_stations(int connected[MAX_CLIENTS]);
 
 // The client's IP address from the DHCP leases, looked up only while DHCP is

@@ -1,6 +1,7 @@
 // Fuzz target of the global settings file: the input is the file. A flag
 // changes only when the file holds its "KEY=" followed by a number, and
-// then to a value that text gives; anything else leaves it as it was.
+// then to a value that text gives; anything else leaves it as it was. The
+// rule for new devices is allow unless a "NewDevices=" line names another.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,5 +45,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         check(has_number_after(text, "TimerOn="), "TimerOn changed without a number");
     if (global_schedule_on != kBefore)
         check(has_number_after(text, "ScheduleOn="), "ScheduleOn changed without a number");
+    // The rule for new devices: allow unless a line names limit or hold.
+    if (global_new_devices == NEW_LIMIT)
+        check(text.find("NewDevices=limit") != std::string::npos, "limit without its line");
+    else if (global_new_devices == NEW_HOLD)
+        check(text.find("NewDevices=hold") != std::string::npos, "hold without its line");
+    else
+        check(global_new_devices == NEW_ALLOW, "a rule that is none of the three");
+    if (global_new_devices != NEW_LIMIT)
+        check(global_new_device_limit == 0, "a limit outside the limit rule");
     return 0;
 }
