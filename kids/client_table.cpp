@@ -379,7 +379,8 @@ void write_default_conf_file(const char *text)
     // Under the parent's rule for new devices.
     size_t len =
         default_conf_text(conf, sizeof conf, mac, global_new_devices, global_new_device_limit);
-    write_file_whole(path, [&conf, len](FILE *f) { fwrite(conf, 1, len, f); });
+    if (len)
+        write_file_whole(path, [&conf, len](FILE *f) { fwrite(conf, 1, len, f); });
 }
 
 namespace {
