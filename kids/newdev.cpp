@@ -9,26 +9,31 @@
 int32_t global_new_devices;
 int32_t global_new_device_limit;
 
+namespace {
+
+// The rule's words, by NewDevices value.
+constexpr const char *RULE_WORDS[] = {"allow", "limit", "hold"};
+
+}  // namespace
+
 int32_t parse_new_devices(const char *text)
 {
     // The word up to the end or a blank: the settings line has the limit
     // after it.
     size_t len = strcspn(text, " ");
-    if (len == 5 && strncmp(text, "limit", 5) == 0)
-        return NEW_LIMIT;
-    if (len == 4 && strncmp(text, "hold", 4) == 0)
-        return NEW_HOLD;
+    for (int32_t rule = NEW_LIMIT; rule <= NEW_HOLD; rule++)
+        if (strlen(RULE_WORDS[rule]) == len && strncmp(text, RULE_WORDS[rule], len) == 0)
+            return rule;
     return NEW_ALLOW;
 }
 
 void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit)
 {
-    char text[LIMIT_TEXT_SIZE];
-    format_limit(text, sizeof text, limit);
-    if (rule == NEW_HOLD)
-        snprintf(out, size, "NewDevices=hold\n");
-    else if (rule == NEW_LIMIT)
-        snprintf(out, size, "NewDevices=limit %s\n", text);
+    char text[LIMIT_TEXT_SIZE] = "";
+    if (rule == NEW_LIMIT)
+        format_limit(text, sizeof text, limit);
+    if (rule == NEW_LIMIT || rule == NEW_HOLD)
+        snprintf(out, size, "NewDevices=%s%s%s\n", RULE_WORDS[rule], *text ? " " : "", text);
     else if (size > 0)
         out[0] = '\0';
 }
