@@ -20,6 +20,9 @@
 //   wait_until(pred, max)   pred holds, checked every few milliseconds; a
 //                           failure once `max` passes have begun without it.
 //   wait_remaining_at_most  the daemon's clock has used up a client's time.
+// A lower bound on a count needs no allowance for slow passes either: read
+// it against a client that counts beside it since the same pass, both from
+// one status text (remaining_in(status(), ...)).
 // A wait for the clock gives kAnyPasses: under the emulator a pass spans
 // more of the clock than natively, so passes are no measure of it.
 // All waits fail (not hang) when the daemon makes no pass for a minute.
@@ -91,11 +94,12 @@ Lines cat(std::initializer_list<Lines> parts);
 // How to start a daemon.
 struct Start {
     // FAKETIME's start ("@YYYY-MM-DD hh:mm:ss"); "" reads the clock from the
-    // timestamp file that set_clock() writes.
+    // timestamp file that set_clock() writes, read anew at every call (env
+    // may add FAKETIME_DONT_FAKE_MONOTONIC=1 to leave the count real).
     std::string clock = kNoon;
     int speed = 60;                // how much faster than real time it runs
-    std::vector<std::string> env;  // more "NAME=value"
-    std::string args;              // kids' command line after its name
+    std::vector<std::string> env = {};  // more "NAME=value"
+    std::string args = "";              // kids' command line after its name
     bool done = true;              // write /tmp/done first (start-up complete)
     bool first_pass = true;        // return once its first pass has begun
 };

@@ -119,10 +119,11 @@ TEST_F(Kids, NewStationsAppearThenConnectedWithTypeHostAndAddress)
     stations("ra0", {A, C});
     stations("rai0", {B});
     r.write("tmp/dhcp.leases", "1893456000 " + A + " 192.168.1.100 ipad *\n");
-    start_daemon();
+    // Four passes a real second: the first status file is read before the
+    // second pass replaces it.
+    start_daemon({.speed = 4});
     std::string first;
-    while ((first = status()).empty())
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_until([&] { return !(first = status()).empty(); }, 1);
     wait_passes(3);
     std::string later = status();
     stop();
