@@ -115,9 +115,7 @@ TEST_F(KidsNewDev, AllowMissingOrUnknownIsByteForByteToday)
 TEST_F(KidsNewDev, LimitGivesANewStationTheLimitThenBlocksIt)
 {
     kidsconf(kidsconf_rule("limit", "0:05"));
-    Start fast;
-    fast.speed = 150;
-    start_daemon(fast);
+    start_daemon({.speed = 150});
     EXPECT_EQ(r.read("tmp/kidstimer/global_settings"),
               "TimerOn=1\nScheduleOn=1\nNewDevices=limit 0:05\n");
     stations("ra0", {N});
@@ -235,9 +233,7 @@ TEST_F(KidsNewDev, NeverSetUpAndUnseenForADayGivesItsSlotBack)
     const std::string S = private_mac(3);
     kidsconf(kidsconf_rule("hold"));
     set_clock("@2026-06-10 12:00:00 x60");
-    Start on_file;
-    on_file.clock = "";  // the clock of set_clock()
-    start_daemon(on_file);
+    start_daemon({.clock = ""});  // the clock of set_clock()
     stations("ra0", {N, S});
     first_line(N);
     first_line(S);
