@@ -153,7 +153,7 @@ struct tm now_local();
 // set since the router powered up (no battery-backed clock; it starts at
 // 1970 or at the firmware's build date until NTP steps it).
 #ifndef KIDS_CLOCK_FLOOR
-#define KIDS_CLOCK_FLOOR 1796083200  // 2026-12-01 00:00 UTC
+#define KIDS_CLOCK_FLOOR 1772323200  // 2026-03-01 00:00 UTC
 #endif
 
 // A local date as the number YYYYMMDD (so that later dates compare

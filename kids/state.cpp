@@ -89,7 +89,8 @@ struct Head {
 
 // Takes a file's text apart in place: the head lines into head, each record
 // to fn(slot or -1, mac, used, blocked, since). Lines that are not records
-// (or records with more numbers than max_numbers) are reported once.
+// (or records with more numbers than max_numbers) are reported once, when
+// path is given.
 template <typename Fn>
 void each_record(char *text, bool cut, const char *path, int max_numbers, Head &head, Fn fn)
 {
@@ -123,7 +124,7 @@ void each_record(char *text, bool cut, const char *path, int max_numbers, Head &
         }
         line = next;
     }
-    if (bad)
+    if (bad && path)
         console_printf("kids:restore_state:%d:bad lines of %s ignored!\n", __LINE__, path);
 }
 
@@ -445,8 +446,10 @@ void restore_state(uint32_t now_mono)
         read_whole(path, usage_text, STATE_TEXT_SIZE, &cut)) {
         memcpy(work, usage_text, STATE_TEXT_SIZE);
         Head head{};
+        // Its counts are older than the state file's: taken (and its bad
+        // lines reported) only when there is none of this boot.
         bool apply = !have_state;
-        each_record(work, cut, path, 2, head,
+        each_record(work, cut, apply ? path : nullptr, 2, head,
                     [&](int slot, const char *, uint32_t used, int32_t blocked, uint32_t) {
                         if (slot < 0)
                             return;
