@@ -80,21 +80,15 @@ int32_t parse_date(const char *text)
     return y * 10000 + m * 100 + d;
 }
 
-// What the head of a state file says.
-struct Head {
-    int32_t date;
-    bool has_boot, same_boot;
-    unsigned long since, at_midnight, saved;
-};
-
-// Takes a file's text apart in place: the head lines into head, each record
-// to fn(slot or -1, mac, used, blocked, since). Lines that are not records
-// (or records with more numbers than max_numbers) are reported once, when
-// path is given.
-template <typename Fn>
-void each_record(char *text, bool cut, const char *path, int max_numbers, Head &head, Fn fn)
+// Takes one file's text apart in place into the table (see state.h):
+// the state file (usage false) or the usage file, whose counts go to the
+// table only when apply. Lines that are not records are reported once (for
+// a file applied). false for a state file of another boot, which is left
+// whole.
+bool read_records(char *text, bool cut, const char *path, bool usage, bool apply)
 {
     bool bad = cut;
+    int32_t date = 0;
     int n = 0;
     for (char *line = text; *line; n++) {
         char *end = strchr(line, '\n');
@@ -107,25 +101,54 @@ void each_record(char *text, bool cut, const char *path, int max_numbers, Head &
         int32_t blocked = 0;
         int numbers;
         if (n == 0 && strncmp(line, DATE_KEY, sizeof DATE_KEY - 1) == 0) {
-            head.date = parse_date(line + sizeof DATE_KEY - 1);
-        } else if (n < 2 && max_numbers == 3 &&
-                   strncmp(line, BOOT_KEY, sizeof BOOT_KEY - 1) == 0) {
+            date = parse_date(line + sizeof DATE_KEY - 1);
+        } else if (n < 2 && !usage && strncmp(line, BOOT_KEY, sizeof BOOT_KEY - 1) == 0) {
             char id[BOOT_ID_SIZE];
-            head.has_boot = sscanf(line + sizeof BOOT_KEY - 1, "%47s %lu %lu %lu", id,
-                                   &head.since, &head.at_midnight, &head.saved) == 4;
-            head.same_boot = head.has_boot && strcmp(id, boot_id) == 0;
-            bad = bad || !head.has_boot;
+            unsigned long day_since, at_midnight, saved;
+            if (sscanf(line + sizeof BOOT_KEY - 1, "%47s %lu %lu %lu", id, &day_since,
+                       &at_midnight, &saved) != 4 ||
+                strcmp(id, boot_id) != 0)
+                return false;
+            count_day.since = static_cast<uint32_t>(day_since);
+            count_day.at_midnight = at_midnight != 0;
+            last_save = static_cast<uint32_t>(saved);
         } else if (*line) {
             numbers = parse_state_record(line, mac, &used, &blocked, &since);
-            if (numbers == 0 || numbers > max_numbers)
+            int slot = numbers ? find_client(mac) : -1;
+            if (numbers == 0 || numbers > (usage ? 2 : 3)) {
                 bad = true;
-            else
-                fn(find_client(mac), mac, used, blocked, since);
+            } else if (usage && slot >= 0) {
+                stored_count[slot] = used;
+                stored_blocked[slot] = blocked != 0;
+                if (apply) {
+                    // After a reboot the lists are empty: the block is made
+                    // again before the first pass.
+                    client_table[slot].used_seconds = used;
+                    relist[slot] = blocked != 0;
+                }
+            } else if (slot >= 0) {
+                ClientRecord &rec = client_table[slot];
+                rec.used_seconds = used;
+                rec.online_since = 0;
+                if (since && rec.timer_on && rec.limit_minutes) {
+                    rec.online_since = since;  // the period runs on
+                    rec.was_connected = 1;
+                }
+                if (blocked)
+                    rec.blocked = 1;
+            } else if (!usage && blocked && orphan_count < MAX_CLIENTS) {
+                copy_text(orphans[orphan_count++], mac, MAC_SIZE);
+            }
         }
         line = next;
     }
-    if (bad && path)
+    if (usage)
+        stored_date = date;
+    if (apply)
+        count_day.date = date;
+    if (bad && apply)
         console_printf("kids:restore_state:%d:bad lines of %s ignored!\n", __LINE__, path);
+    return true;
 }
 
 uint32_t limit_cap(const ClientRecord &rec)
@@ -402,69 +425,16 @@ void restore_state(uint32_t now_mono)
     if (path_of(path, sizeof path, kids_dir, "state") &&
         read_whole(path, state_text, STATE_TEXT_SIZE, &cut)) {
         memcpy(work, state_text, STATE_TEXT_SIZE);
-        Head head{};
-        // Checked first: a file of another boot is left alone whole.
-        char *boot = strstr(work, BOOT_KEY);
-        if (boot) {
-            char id[BOOT_ID_SIZE] = "";
-            sscanf(boot + sizeof BOOT_KEY - 1, "%47s", id);
-            have_state = strcmp(id, boot_id) == 0;
-        } else {
-            have_state = true;  // of an earlier daemon, which kept no boot
-        }
-        if (have_state) {
-            each_record(work, cut, path, 3, head,
-                        [&](int slot, const char *mac, uint32_t used, int32_t blocked,
-                            uint32_t since) {
-                            if (slot < 0) {
-                                if (blocked && orphan_count < MAX_CLIENTS)
-                                    copy_text(orphans[orphan_count++], mac, MAC_SIZE);
-                                return;
-                            }
-                            ClientRecord &rec = client_table[slot];
-                            rec.used_seconds = used;
-                            rec.online_since = 0;
-                            if (since && rec.timer_on && rec.limit_minutes) {
-                                rec.online_since = since;  // the period runs on
-                                rec.was_connected = 1;
-                            }
-                            if (blocked)
-                                rec.blocked = 1;
-                        });
-            count_day.date = head.date;
-            if (head.has_boot) {
-                count_day.since = static_cast<uint32_t>(head.since);
-                count_day.at_midnight = head.at_midnight != 0;
-                last_save = static_cast<uint32_t>(head.saved);
-            }
-        }
+        have_state = read_records(work, cut, path, false, true);
         if (cut)
             state_text[0] = '\1';  // matches no text of ours: rewritten
     }
-
+    // The usage file's counts are older than the state file's: taken only
+    // when there is none of this boot.
     if (path_of(path, sizeof path, kids_store_dir, "usage") &&
         read_whole(path, usage_text, STATE_TEXT_SIZE, &cut)) {
         memcpy(work, usage_text, STATE_TEXT_SIZE);
-        Head head{};
-        // Its counts are older than the state file's: taken (and its bad
-        // lines reported) only when there is none of this boot.
-        bool apply = !have_state;
-        each_record(work, cut, apply ? path : nullptr, 2, head,
-                    [&](int slot, const char *, uint32_t used, int32_t blocked, uint32_t) {
-                        if (slot < 0)
-                            return;
-                        stored_count[slot] = used;
-                        stored_blocked[slot] = blocked != 0;
-                        if (!apply)
-                            return;
-                        // After a reboot: the lists are empty, the block is
-                        // made again before the first pass.
-                        client_table[slot].used_seconds = used;
-                        relist[slot] = blocked != 0;
-                    });
-        stored_date = head.date;
-        if (!have_state)
-            count_day.date = head.date;
+        read_records(work, cut, path, true, !have_state);
         if (cut)
             usage_text[0] = '\1';
     }
