@@ -345,15 +345,15 @@ void save_state_file()
         memcpy(state_text, text, STATE_TEXT_SIZE);
 }
 
+// The boot's id; "-" when the kernel tells none (every start is then taken
+// for the same boot).
 void read_boot_id()
 {
-    boot_id[0] = '\0';
     FILE *f = open_for_reading(kids_boot_id_path);
-    if (!f)
-        return;
-    if (fscanf(f, "%47s", boot_id) != 1)
-        boot_id[0] = '\0';
-    fclose(f);
+    if (!f || fscanf(f, "%47s", boot_id) != 1)
+        copy_text(boot_id, "-", sizeof boot_id);
+    if (f)
+        fclose(f);
 }
 
 }  // namespace

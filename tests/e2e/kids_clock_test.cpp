@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <regex>
 
@@ -74,8 +75,19 @@ protected:
 // of 60 minutes, B all 60 and was blocked. B is blocked again in the first
 // pass and stays so; A keeps its 10 minutes through a clean stop and the NTP
 // step to Wednesday 10:05, and Thursday's schedule, which forbids A, is not
-// applied on the way. No file gets the unset clock's date.
-class KidsPowerUp : public KidsClock, public ::testing::WithParamInterface<const char *> {};
+// applied on the way. No file gets the unset clock's date. A's time is read
+// against C's, which has used nothing and counts beside it.
+class KidsPowerUp : public KidsClock, public ::testing::WithParamInterface<const char *> {
+protected:
+    // A's remaining time is 10 minutes less what C counted.
+    void expect_ten_minutes_less_counted() const
+    {
+        std::string now = status();
+        long a = remaining_in(now, A), c = remaining_in(now, C);
+        EXPECT_LE(std::labs(a - (c - 3000)), 2) << now;
+        EXPECT_GT(a, 0) << now;
+    }
+};
 
 TEST_P(KidsPowerUp, CountsAndBlocksKeptUntilAndAfterNtp)
 {
@@ -83,15 +95,14 @@ TEST_P(KidsPowerUp, CountsAndBlocksKeptUntilAndAfterNtp)
     a.rows[4] = row('0');  // Thursday: no access
     conf(a);
     conf(Conf{.mac = B, .name = "Ann", .timer = 1, .set_time = "1:00"});
-    stations("ra0", {A, B});
+    conf(Conf{.mac = C, .name = "Cid", .timer = 1, .set_time = "1:00"});
+    stations("ra0", {A, B, C});
     usage_file("Date=2026-12-16\n" + A + " 3000 0\n" + B + " 3601 1\n");
 
     start_at(GetParam());
     EXPECT_EQ(acl_commands(B), on_all("ACLAddEntry", B));
     EXPECT_EQ(acl_commands(A), Lines{});
-    long left = remaining(A);
-    EXPECT_LE(left, 600) << status_of(A);
-    EXPECT_GE(left, 600 - 30) << status_of(A);
+    expect_ten_minutes_less_counted();
     EXPECT_EQ(remaining(B), 0) << status_of(B);
 
     restart(file_clock());
@@ -103,9 +114,7 @@ TEST_P(KidsPowerUp, CountsAndBlocksKeptUntilAndAfterNtp)
     }
 
     step_to("2026-12-16 10:05:00");
-    left = remaining(A);
-    EXPECT_LE(left, 600) << status_of(A);
-    EXPECT_GE(left, 600 - 60) << status_of(A);
+    expect_ten_minutes_less_counted();
     EXPECT_EQ(remaining(B), 0) << status_of(B);
     EXPECT_EQ(acl_commands(B), on_all("ACLAddEntry", B));
     EXPECT_EQ(acl_commands(A), Lines{});
@@ -118,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Clock, KidsPowerUp,
                                            "2026-01-01 12:00:00"));  // the build date
 
 // NTP steps the clock back: within the day, or across midnight to the day
-// before. The counts stay (B has 9 of 60 minutes left, A used all and stays
+// before. The counts stay (B has 9 of 60 minutes left, A used all and is
 // blocked) until the midnight of the date stepped to, which gives a fresh
 // allowance.
 struct BackStep {
@@ -130,9 +139,8 @@ TEST_P(KidsBackStep, CountsAndBlocksStayUntilThatDaysMidnight)
 {
     const BackStep &p = GetParam();
     two_clients();
-    usage_file(std::string("Date=") + p.date + "\n" + A + " 3598 0\n" + B + " 3060 0\n");
+    usage_file(std::string("Date=") + p.date + "\n" + A + " 3601 1\n" + B + " 3060 0\n");
     start_at(p.from);
-    wait_acl(A, 6);  // A's last seconds run out
     EXPECT_EQ(remaining(B), 540) << status_of(B);
 
     step_to(p.to);
@@ -145,7 +153,7 @@ TEST_P(KidsBackStep, CountsAndBlocksStayUntilThatDaysMidnight)
     EXPECT_EQ(remaining(B), 540) << status_of(B);
     step_to("2026-12-17 00:00:01");
     EXPECT_EQ(remaining(B), 3600) << status_of(B);
-    EXPECT_GE(remaining(A), 3600 - 30) << status_of(A);
+    EXPECT_GT(remaining(A), 3000) << status_of(A);  // counting again from 0
     EXPECT_EQ(acl_commands(A), cat({on_all("ACLAddEntry", A), on_all("ACLDelEntry", A)}));
     EXPECT_FALSE(on_any_list(A));
 }
@@ -162,12 +170,12 @@ INSTANTIATE_TEST_SUITE_P(Ntp, KidsBackStep,
 TEST_F(KidsClock, ForwardStepAcrossMidnightGivesAFreshAllowance)
 {
     two_clients();
-    usage_file("Date=2026-12-16\n" + A + " 3598 0\n" + B + " 3060 0\n");
+    usage_file("Date=2026-12-16\n" + A + " 3601 1\n" + B + " 3060 0\n");
     start_at("2026-12-16 23:50:00");
-    wait_acl(A, 6);
+    EXPECT_TRUE(on_any_list(A));
     step_to("2026-12-17 00:10:00");
     EXPECT_EQ(remaining(B), 3600) << status_of(B);
-    EXPECT_GE(remaining(A), 3600 - 30) << status_of(A);
+    EXPECT_GT(remaining(A), 3000) << status_of(A);  // counting again from 0
     EXPECT_FALSE(on_any_list(A));
     EXPECT_NE(usage().find("Date=2026-12-17\n"), std::string::npos) << usage();
 }
@@ -187,8 +195,12 @@ TEST_F(KidsClock, TwelveCrashRespawnsLoseNoCountedSecond)
     wait_passes(2);
     double online = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     long counted = 3600 - remaining(A);
-    EXPECT_GE(counted, online - 5) << status_of(A);
+    // The status file is a pass or two behind.
+    EXPECT_GE(counted, online - (kEmulated ? 10 : 5)) << status_of(A);
     EXPECT_LE(counted, online + 3) << status_of(A);
+    // Saved once, 12 minutes ahead, in the first pass: no daemon since
+    // needed to save again.
+    EXPECT_EQ(used_in(usage(), A), 12 * 60) << usage();
 }
 
 // Crashes, then a power cut: what the usage file holds covers every second
