@@ -338,38 +338,31 @@ TEST_F(KidsClock, UsageSyncedBeforeAndAfterItsRenameStateNot)
 }
 
 // The usage saves and state file writes of two runs, counted: 30 minutes
-// of one client online, and 20 idle minutes (no station). Both clocks run
-// fast. Saves: at most 4 per 30 online minutes, the clean stop included;
-// none idle. The state file: written on events only.
+// of one client online, and idle time (no station) from just after
+// midnight. Both clocks run fast. Saves: one as A comes online, then one
+// each 11 minutes A is online, and the clean stop (4 for 30 minutes); none
+// idle. The state file: written on events only (idle: the first pass).
 TEST_F(KidsClock, SavesPerThirtyOnlineMinutesAndIdleHour)
 {
     conf(Conf{.mac = A, .name = "Tom", .timer = 1, .set_time = "2:00"});
     r.write("tmp/done", "");
-    struct Case {
-        const char *what;
-        bool online;
-        const char *until;  // a status line text that ends the run
-        size_t max_saves, max_state;
-    } cases[] = {
-        {"30 minutes online", true, "\"remaining\":\"1:2[0-9]:", 4, 8},
-        {"20 idle minutes", false, "", 0, 1},
-    };
-    for (const Case &c : cases) {
+    for (bool online : {true, false}) {
         r.remove("sim/trace");
         r.remove("sim/requests");
         r.remove("etc/kidstimer/usage");
         r.remove("tmp/kidstimer/state");
-        stations("ra0", c.online ? Lines{A} : Lines{});
+        stations("ra0", online ? Lines{A} : Lines{});
+        // Online: until A has 1:29:59 or less left. Idle: passes, fewer
+        // under the emulator, where each takes more of the fast clock (the
+        // run stays within the day).
         std::string script =
-            c.online
-                ? "kids; until grep -q '" + std::string(c.until) +
-                      "' /tmp/kidstimer/status 2>/dev/null; do sleep 0.02; done;"
-                      " killall -TERM kids; while grep -qx kids /proc/[0-9]*/comm 2>/dev/null;"
-                      " do sleep 0.02; done"
-                : daemon_for(kEmulated ? 120 : 1200);
+            online ? "kids; until grep -Eq '\"remaining\":\"(1:[0-2]|0:)' /tmp/kidstimer/status"
+                     " 2>/dev/null; do sleep 0.02; done; killall -TERM kids;"
+                     " while grep -qx kids /proc/[0-9]*/comm 2>/dev/null; do sleep 0.02; done"
+                   : daemon_for(kEmulated ? 30 : 1200);
         auto trace = straced(r, "rename,renameat,renameat2", script,
-                             {std::string("FAKETIME=@2026-12-16 10:00:00 x") +
-                              (c.online ? "600" : "1200")});
+                             {online ? "FAKETIME=@2026-12-16 10:00:00 x600"
+                                     : "FAKETIME=@2026-12-16 00:00:10 x1200"});
         if (!trace)
             GTEST_SKIP() << "strace cannot trace inside the simulated router";
         size_t saves = 0, state = 0;
@@ -377,13 +370,18 @@ TEST_F(KidsClock, SavesPerThirtyOnlineMinutesAndIdleHour)
             saves += l.find("/etc/kidstimer/usage.new") != std::string::npos;
             state += l.find("/tmp/kidstimer/state.new") != std::string::npos;
         }
-        EXPECT_LE(saves, c.max_saves) << c.what;
-        EXPECT_LE(state, c.max_state) << c.what;
-        if (c.online) {
-            EXPECT_GE(saves, 3u) << c.what;
+        long minutes = (2 * 3600 - remaining(A)) / 60;
+        if (online) {
+            EXPECT_GE(minutes, 30) << status_of(A);
+            EXPECT_GE(saves, 3u);
+            EXPECT_LE(saves, static_cast<size_t>(minutes / 11 + 2)) << minutes << " minutes";
+            EXPECT_LE(state, saves + 2);
+        } else {
+            EXPECT_EQ(saves, 0u);
+            EXPECT_EQ(state, 1u);
         }
-        std::printf("[ figures  ] %s: %zu usage saves, %zu state file writes\n", c.what, saves,
-                    state);
+        std::printf("[ figures  ] %s: %zu usage saves, %zu state file writes\n",
+                    online ? "online" : "idle", saves, state);
     }
 }
 
@@ -391,20 +389,20 @@ TEST_F(KidsClock, SavesPerThirtyOnlineMinutesAndIdleHour)
 // (the clocks run 60 times faster), the old file whole.
 TEST_F(KidsClock, ReadOnlyStoreReportedOnceTriedOnceAMinuteOldFileWhole)
 {
-    conf(Conf{.mac = A, .name = "Tom", .timer = 1, .set_time = "1:00"});
+    conf(Conf{.mac = A, .name = "Tom", .timer = 1, .set_time = "9:00"});
     stations("ra0", {A});
     const std::string old = "Date=2026-12-16\n" + A + " 600 0\n";
     usage_file(old);
     r.write("sim/faults", "readonly /etc/kidstimer\n");
     r.write("tmp/done", "");
-    auto trace = straced(r, "unlink,unlinkat", daemon_for(kEmulated ? 60 : 300),
+    auto trace = straced(r, "unlink,unlinkat", daemon_for(kEmulated ? 20 : 300),
                          {"FAKETIME=@2026-12-16 10:00:00 x60"});
     if (!trace)
         GTEST_SKIP() << "strace cannot trace inside the simulated router";
     size_t tries = 0;
     for (const std::string &l : *trace)
         tries += l.find("/etc/kidstimer/usage.new") != std::string::npos;
-    long minutes = (3000 - remaining(A)) / 60;
+    long minutes = (9 * 3600 - 600 - remaining(A)) / 60;
     EXPECT_GE(minutes, 1) << status_of(A);
     EXPECT_GE(tries, 2u);
     EXPECT_LE(tries, static_cast<size_t>(minutes) + 2) << minutes << " minutes";
