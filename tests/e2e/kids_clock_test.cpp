@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
+#include <ostream>
 #include <regex>
 
 #include "kids_router.h"
@@ -133,6 +134,7 @@ INSTANTIATE_TEST_SUITE_P(Clock, KidsPowerUp,
 struct BackStep {
     const char *date, *from, *to;
 };
+void PrintTo(const BackStep &p, std::ostream *os) { *os << p.from << " -> " << p.to; }
 class KidsBackStep : public KidsClock, public ::testing::WithParamInterface<BackStep> {};
 
 TEST_P(KidsBackStep, CountsAndBlocksStayUntilThatDaysMidnight)
