@@ -387,23 +387,31 @@ TEST_F(KidsClock, SavesPerThirtyOnlineMinutesAndIdleHour)
     }
 }
 
-// A flash that went read-only: one console line, a try a minute at most
-// (the clocks run 60 times faster), the old file whole.
-TEST_F(KidsClock, ReadOnlyStoreReportedOnceTriedOnceAMinuteOldFileWhole)
+// A flash that went read-only, or that is full: one console line, a try a
+// minute at most (the clocks run 60 times faster), the old file whole.
+class KidsBrokenStore : public KidsClock, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(KidsBrokenStore, ReportedOnceTriedOnceAMinuteOldFileWhole)
 {
     conf(Conf{.mac = A, .name = "Tom", .timer = 1, .set_time = "9:00"});
     stations("ra0", {A});
     const std::string old = "Date=2026-12-16\n" + A + " 600 0\n";
     usage_file(old);
-    r.write("sim/faults", "readonly /etc/kidstimer\n");
+    r.write("sim/faults", std::string(GetParam()) + " /etc/kidstimer\n");
     r.write("tmp/done", "");
-    auto trace = straced(r, "unlink,unlinkat", daemon_for(kEmulated ? 20 : 300),
+    // A full store lives only as long as the run: what it holds is copied
+    // out at the end.
+    // Each try after a failure makes the folder first.
+    auto trace = straced(r, "mkdir,mkdirat",
+                         daemon_for(kEmulated ? 20 : 300) +
+                             "; cat /etc/kidstimer/usage >/sim/usage_seen;"
+                             " ls -A /etc/kidstimer >/sim/store_seen",
                          {"FAKETIME=@2026-12-16 10:00:00 x60"});
     if (!trace)
         GTEST_SKIP() << "strace cannot trace inside the simulated router";
     size_t tries = 0;
     for (const std::string &l : *trace)
-        tries += l.find("/etc/kidstimer/usage.new") != std::string::npos;
+        tries += l.find("mkdir") != std::string::npos && l.find("\"/etc/kidstimer\"") != std::string::npos;
     long minutes = (9 * 3600 - 600 - remaining(A)) / 60;
     EXPECT_GE(minutes, 1) << status_of(A);
     EXPECT_GE(tries, 2u);
@@ -413,8 +421,13 @@ TEST_F(KidsClock, ReadOnlyStoreReportedOnceTriedOnceAMinuteOldFileWhole)
     EXPECT_TRUE(std::regex_match(reports[0], std::regex(
         "kids:save_state:[0-9]+:cannot save /etc/kidstimer/usage!")))
         << reports[0];
+    EXPECT_EQ(r.read("sim/usage_seen"), old);
+    EXPECT_EQ(r.read("sim/store_seen").find("usage.new"), std::string::npos)
+        << r.read("sim/store_seen");
     EXPECT_EQ(usage(), old);
 }
+
+INSTANTIATE_TEST_SUITE_P(Flash, KidsBrokenStore, ::testing::Values("readonly", "full"));
 
 // A folder stands at the usage file's name: the save fails and is reported
 // once; once it is gone, the next try saves and says so, once.
