@@ -15,7 +15,6 @@
 #include "uci_utils.h"
 
 int32_t lan_dhcp_on = 1;
-int last_weekday;
 
 namespace {
 
@@ -91,19 +90,14 @@ void sleep_seconds(time_t seconds)
 }
 
 // Saves what the day has counted, as `when` says.
-void save_counts(SaveWhen when)
-{
-    char today[DATE_SIZE];
-    format_date(today, sizeof today, now_local());
-    save_state(today, mono_seconds(), when);
-}
+void save_counts(SaveWhen when) { save_state(mono_seconds(), when); }
 
 // SIGTERM: the counts are saved, then the daemon ends.
 void stop_if_requested()
 {
     if (!stop_requested)
         return;
-    save_counts(SaveWhen::all_now);
+    save_counts(SaveWhen::stop);
     exit(0);
 }
 
@@ -163,9 +157,9 @@ int get_client_list()
     if (!status_open(sf, kids_dir))
         return -1;
     PassClock clock = pass_clock(now_mono);
-    update_clients(connected, clock, last_weekday, report_client, &sf);
+    update_clients(connected, clock, report_client, &sf);
     status_publish(sf);
-    return clock.weekday;
+    return 0;
 }
 
 void process_command_file()
@@ -187,7 +181,7 @@ void process_command_file()
     else if (strncmp(line, "del_client", 10) == 0)
         for_each_mac(line, 10, del_client);
     if (counts_cleared)
-        save_counts(SaveWhen::all_now);
+        save_counts(SaveWhen::now);
 }
 
 int run_daemon(int argc, char **argv)
@@ -207,15 +201,10 @@ int run_daemon(int argc, char **argv)
     export_all_clients();
     read_global_settings();
     scan_conf_files();
-    {
-        char today[DATE_SIZE];
-        format_date(today, sizeof today, now_local());
-        restore_state(today, mono_seconds());
-        acl_changed = save_state_now;
-    }
+    restore_state(mono_seconds());
+    acl_changed = save_state_now;
     lan_dhcp_on = strcmp(uci_safe_get("dhcp.lan.ignore"), "1") == 0 ? 0 : 1;
     uci_free();
-    last_weekday = now_local().tm_wday;
     build_interface_names();
 
     while (access("/tmp/done", F_OK) != 0) {
@@ -235,14 +224,8 @@ int run_daemon(int argc, char **argv)
             scan_conf_files();
             process_command_file();
         }
-        // The next pass compares its weekday with the one this pass went by:
-        // a midnight that passes while this pass runs is still a change of
-        // day for the next one. A pass that did not get to its clients
-        // leaves the day as it was.
-        release_orphans();
-        int weekday = get_client_list();
-        if (weekday >= 0)
-            last_weekday = weekday;
+        settle_lists();
+        get_client_list();
         save_counts(SaveWhen::due);
         stop_if_requested();
         sleep_seconds(1);

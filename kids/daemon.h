@@ -19,7 +19,6 @@ constexpr size_t STATION_TABLE_SIZE = 4 + MAX_STATIONS * STATION_ENTRY_SIZE;  //
 constexpr size_t STATUS_LINE_SIZE = 4096;  // a line of fully escaped texts fits
 
 extern int32_t lan_dhcp_on;   // 0 when dhcp.lan.ignore was "1" at start-up
-extern int last_weekday;      // local weekday at the end of the previous turn
 
 // The entries a table holds: its count, never more than fit the buffer.
 size_t station_count(const unsigned char table[STATION_TABLE_SIZE]);
@@ -41,9 +40,8 @@ void format_status_line(char *line, size_t size, const ClientRecord &rec, int co
                         uint32_t remaining);
 
 // The update pass: station scan, enforcement of every client with its
-// status line, publication of the status file. Returns the local weekday
-// the clients were judged by, or -1 when the pass ended before them (the
-// status file could not be created).
+// status line, publication of the status file. Returns 0, or -1 when the
+// pass ended before the clients (the status file could not be created).
 int get_client_list();
 
 // Carries out KIDS_DIR/kids_command (deleted once read; only a regular file

@@ -100,34 +100,48 @@ static struct tm local_time(time_t now)
 
 struct tm now_local() { return local_time(time(nullptr)); }
 
-// Seconds that have passed since local midnight. On the days the clocks
-// change these differ from what the clock face shows (an hour more after
-// they went back, an hour less after they went forward), and a running
-// period is measured in passed seconds too.
-static uint32_t seconds_since_midnight(time_t now, const struct tm &tm)
+int32_t local_date(time_t now, const struct tm &tm)
 {
-    uint32_t face = static_cast<uint32_t>(tm.tm_hour * 3600 + tm.tm_min * 60 + tm.tm_sec);
-    struct tm midnight = tm;
-    midnight.tm_hour = midnight.tm_min = midnight.tm_sec = 0;
-    midnight.tm_isdst = -1;
-    time_t start = mktime(&midnight);
-    if (start == static_cast<time_t>(-1) || start > now || midnight.tm_mday != tm.tm_mday)
-        return face;
-    return static_cast<uint32_t>(now - start);
+    if (now < static_cast<time_t>(KIDS_CLOCK_FLOOR))
+        return 0;
+    return (tm.tm_year + 1900) * 10000 + (tm.tm_mon + 1) * 100 + tm.tm_mday;
 }
 
-PassClock pass_clock(uint32_t now_mono)
+DayClock count_day;
+
+bool advance_day(DayClock &day, int32_t today, uint32_t now_mono)
 {
-    time_t now = time(nullptr);
+    bool capped = !day.at_midnight && now_mono - day.since >= DAY_CAP;
+    if (capped || (today && day.date && today > day.date)) {
+        day.at_midnight = !capped && today;
+        day.date = today;
+        day.since = now_mono;
+        return true;
+    }
+    if (today && today != day.date) {
+        // Counts of no known date take the first date read on a set
+        // clock; counts of a later date (the clock went back) become this
+        // date's. Neither began at this date's midnight.
+        if (day.date)
+            day.at_midnight = 0;
+        day.date = today;
+    }
+    return false;
+}
+
+PassClock clock_at(time_t now, uint32_t now_mono)
+{
     struct tm tm = local_time(now);
     return PassClock{
         .now_mono = now_mono,
+        .date = local_date(now, tm),
         .weekday = tm.tm_wday,
         .hour = tm.tm_hour,
-        .since_midnight = seconds_since_midnight(now, tm),
         .mono = mono_seconds,
     };
 }
+
+PassClock pass_clock(uint32_t now_mono) { return clock_at(time(nullptr), now_mono); }
 
 bool client_allowed(const ClientRecord &rec, int weekday, int hour)
 {
@@ -141,29 +155,31 @@ bool client_allowed(const ClientRecord &rec, int weekday, int hour)
     return rec.schedule[weekday][hour] != 0;
 }
 
-void clear_on_day_change(ClientRecord &rec, int weekday, int last_weekday)
+void clear_counts(ClientRecord &rec)
 {
-    if (weekday != last_weekday) {
-        rec.used_seconds = 0;
-        rec.online_since = 0;
-    }
+    rec.used_seconds = 0;
+    rec.online_since = 0;
 }
 
-void decide_acl(ClientRecord &rec, bool allowed)
+void decide_acl(ClientRecord &rec, bool allowed, bool clock_set)
 {
+    if (!clock_set) {
+        // No schedule is judged: the client keeps its decision, but a
+        // removed one is blocked all the same.
+        if (!rec.valid && !rec.blocked)
+            set_acl(rec, 0);
+        return;
+    }
     if (allowed && rec.blocked && (!rec.timer_on || rec.used_seconds < limit_seconds(rec)))
         set_acl(rec, 1);
     else if (!allowed && !rec.blocked)
         set_acl(rec, 0);
 }
 
-void drop_stale_period(ClientRecord &rec, uint32_t now_mono, uint32_t since_midnight)
+void drop_stale_period(ClientRecord &rec, uint32_t now_mono, uint32_t day_age)
 {
-    // A period running longer than today so far began before midnight.
-    if (rec.online_since && now_mono - rec.online_since > since_midnight) {
+    if (rec.online_since && now_mono - rec.online_since > day_age)
         rec.online_since = 0;
-        rec.used_seconds = 0;
-    }
 }
 
 ClientUsage account_client(ClientRecord &rec, int connected, uint32_t now2)
@@ -200,23 +216,25 @@ void expire_client(ClientRecord &rec, int connected, const ClientUsage &use)
 }
 
 ClientUsage enforce_client(ClientRecord &rec, int connected, const PassClock &clock,
-                           int last_weekday)
+                           bool new_day)
 {
     bool allowed = client_allowed(rec, clock.weekday, clock.hour);
-    clear_on_day_change(rec, clock.weekday, last_weekday);
-    decide_acl(rec, allowed);
-    drop_stale_period(rec, clock.now_mono, clock.since_midnight);
+    if (new_day)
+        clear_counts(rec);
+    decide_acl(rec, allowed, clock.date != 0);
+    drop_stale_period(rec, clock.now_mono, clock.now_mono - count_day.since);
     return account_client(rec, connected, clock.mono ? clock.mono() : mono_seconds());
 }
 
 void update_clients(const int connected[MAX_CLIENTS], const PassClock &clock,
-                    int last_weekday, ClientReporter report, void *ctx)
+                    ClientReporter report, void *ctx)
 {
+    bool new_day = advance_day(count_day, clock.date, clock.now_mono);
     for (int i = 0; i < MAX_CLIENTS; i++) {
         ClientRecord &rec = client_table[i];
         if (rec.free)
             continue;
-        ClientUsage use = enforce_client(rec, connected[i], clock, last_weekday);
+        ClientUsage use = enforce_client(rec, connected[i], clock, new_day);
         if (report)
             report(rec, connected[i], use.remaining, ctx);
         expire_client(rec, connected[i], use);

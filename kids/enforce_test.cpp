@@ -30,20 +30,20 @@ protected:
     }
 
     // One update pass at monotonic second `now` (the start of the pass and
-    // the accounting read alike) on weekday 1 at `hour`; the remaining time
-    // the status line of slot 0 would show.
+    // the accounting read alike) on weekday 1 (Monday 2026-12-14) at `hour`;
+    // the remaining time the status line of slot 0 would show.
     uint32_t pass(int connected, uint32_t now, int hour = 10, int weekday = 1,
-                  int last_weekday = 1)
+                  int32_t date = 20261214)
     {
         int seen[MAX_CLIENTS] = {connected};
         fake_now = now;
         PassClock clock{.now_mono = now,
+                        .date = date,
                         .weekday = weekday,
                         .hour = hour,
-                        .since_midnight = static_cast<uint32_t>(hour) * 3600,
                         .mono = fake_mono};
         std::vector<uint32_t> remaining;
-        update_clients(seen, clock, last_weekday, keep_remaining, &remaining);
+        update_clients(seen, clock, keep_remaining, &remaining);
         EXPECT_EQ(remaining.size(), 1u);
         return remaining.empty() ? UINT32_MAX : remaining[0];
     }
@@ -158,48 +158,141 @@ TEST_F(Enforcement, ScheduleBlocksForTheHourAndFreesInTheNext)
     rec.schedule_on = 1;
     rec.schedule[3][10] = 0;
     rec.schedule[3][11] = 1;
-    pass(1, 1000, 10, 3, 3);
+    pass(1, 1000, 10, 3, 20261216);
     EXPECT_EQ(rec.blocked, 1);
     expect_on_acl(true);
-    pass(1, 1001, 10, 3, 3);
-    pass(1, 4600, 11, 3, 3);
+    pass(1, 1001, 10, 3, 20261216);
+    pass(1, 4600, 11, 3, 20261216);
     EXPECT_EQ(rec.blocked, 0);
     expect_on_acl(false);
     EXPECT_EQ(log(), acl_log("ACLAddEntry", kMac) + acl_log("ACLDelEntry", kMac));
 }
 
-TEST_F(Enforcement, NewWeekdayClearsTheCountBeforeTheDecision)
+TEST_F(Enforcement, NewDateClearsTheCountBeforeTheDecision)
 {
     ClientRecord &rec = client_table[0];
     rec.timer_on = 1;
     rec.limit_minutes = 1;
     rec.used_seconds = 300;
     rec.blocked = 1;
-    pass(1, 1000, 0, 2, 2);
+    pass(1, 1000, 23, 2, 20261215);
     EXPECT_EQ(rec.blocked, 1);
-    EXPECT_EQ(pass(1, 1001, 0, 3, 2), 60u);
+    EXPECT_EQ(pass(1, 1001, 0, 3, 20261216), 60u);
     EXPECT_EQ(rec.blocked, 0);
     EXPECT_EQ(log(), acl_log("ACLDelEntry", kMac));
 }
 
-TEST_F(Enforcement, PeriodBegunBeforeMidnightIsDropped)
+TEST_F(Enforcement, PeriodOlderThanTheDayIsDroppedNotTheCount)
 {
     ClientRecord &rec = client_table[0];
     rec.timer_on = 1;
     rec.limit_minutes = 120;
     rec.used_seconds = 100;
     rec.was_connected = 1;
-    // One hour past midnight: a period of exactly an hour is today's...
+    count_day = DayClock{20261214, 10000, 0};
+    // A period as old as the day's counts is the day's...
     rec.online_since = 10000;
-    EXPECT_EQ(pass(1, 13600, 1), 7200u - 100 - 3600);
-    EXPECT_EQ(rec.used_seconds, 100u);
+    EXPECT_EQ(pass(1, 13600), 7200u - 100 - 3600);
     EXPECT_EQ(rec.online_since, 10000u);
-    // ...one second more began yesterday: the day starts afresh.
-    EXPECT_EQ(pass(1, 13601, 1), 7200u);
-    EXPECT_EQ(rec.used_seconds, 0u);
+    // ...one that began a second before is not: it starts again, and the
+    // finished periods stay counted.
+    rec.online_since = 9999;
+    EXPECT_EQ(pass(1, 13601), 7200u - 100);
+    EXPECT_EQ(rec.used_seconds, 100u);
     EXPECT_EQ(rec.online_since, 13601u);
 }
 
+// "YYYY-MM-DD HH:MM:SS" in UTC.
+time_t utc(const char *text)
+{
+    struct tm tm{};
+    EXPECT_NE(strptime(text, "%Y-%m-%d %H:%M:%S", &tm), nullptr) << text;
+    return timegm(&tm);
+}
+
+// The day the counts belong to as the wall clock is set, stepped forward
+// and back, and read before it is set (at 1970 or at the firmware's build
+// date), against the monotonic clock. A client that used 60 of 60 minutes
+// (and is blocked for it) or 50, not associated: what is left of its count
+// after each pass (local time UTC).
+TEST_F(Enforcement, DayFollowsTheDateForwardOnly)
+{
+    setenv("TZ", "UTC0", 1);
+    tzset();
+    constexpr uint32_t H = 3600;
+    struct Step {
+        const char *wall;
+        uint32_t mono;
+        uint32_t used;
+        int32_t blocked;
+        uint32_t set_used = UINT32_MAX;  // the count before the pass, when given
+    };
+    struct Case {
+        const char *what;
+        DayClock start;  // as restore_state() left it
+        uint32_t used;
+        int32_t blocked;
+        Step steps[4];
+    } cases[] = {
+        {"forward step across midnight: a fresh allowance", {20261216, 1000, 0}, H, 1,
+         {{"2026-12-16 23:50:00", 2000, H, 1}, {"2026-12-17 00:10:00", 2060, 0, 0}}},
+        {"backward within the day keeps the count", {20261216, 1000, 0}, 51 * 60, 0,
+         {{"2026-12-16 12:00:00", 2000, 51 * 60, 0}, {"2026-12-16 10:00:00", 2001, 51 * 60, 0}}},
+        {"Thu 00:29 -> Wed 22:30: Thursday's count is Wednesday's until its midnight",
+         {0, 1000, 0}, H, 1,
+         {{"2026-12-17 00:29:00", 2000, H, 1},
+          {"2026-12-16 22:30:00", 2001, H, 1},
+          {"2026-12-16 23:59:59", 2001 + 5399, H, 1},
+          {"2026-12-17 00:00:01", 2001 + 5401, 0, 0}}},
+        {"Thu 10:04 -> Wed 10:05", {20261217, 1000, 1}, H, 1,
+         {{"2026-12-17 10:04:00", 2000, H, 1},
+          {"2026-12-16 10:05:00", 2001, H, 1},
+          {"2026-12-17 00:00:00", 2001 + 50100, 0, 0}}},
+        {"power up at 1970, NTP steps to the counts' date", {20261216, 10, 0}, 50 * 60, 0,
+         {{"1970-01-01 00:01:00", 70, 50 * 60, 0}, {"2026-12-16 10:05:00", 100, 50 * 60, 0}}},
+        {"power up at the build date, NTP steps to the counts' date", {20261216, 10, 0}, H, 1,
+         {{"2026-01-01 12:00:00", 70, H, 1}, {"2026-12-16 10:05:00", 100, H, 1}}},
+        {"power up at 1970, NTP steps to the next day", {20261215, 10, 0}, H, 1,
+         {{"1970-01-01 00:01:00", 70, H, 1}, {"2026-12-16 00:05:00", 100, 0, 0}}},
+        {"counts of no date take the first set date", {0, 10, 0}, H, 1,
+         {{"1970-01-01 00:01:00", 70, H, 1}, {"2026-12-16 10:05:00", 100, H, 1},
+          {"2026-12-17 00:00:00", 200, 0, 0}}},
+        {"an unset clock: 24 h of the monotonic clock at most", {20261216, 1000, 0}, H, 1,
+         {{"1970-01-01 23:59:00", 1000 + 86399, H, 1}, {"1970-01-02 00:00:00", 1000 + 86400, 0, 1},
+          {"2026-12-16 10:05:00", 1000 + 86500, 0, 0}}},
+        {"a day begun at its midnight is not cut at 24 h (25 h days)", {20261216, 1000, 0}, 0, 0,
+         {{"2026-12-17 00:00:00", 2000, 0, 0}, {"2026-12-17 23:59:59", 2000 + 90000, H, 0, H}}},
+        {"stepped back: 24 h of the monotonic clock at most", {20261217, 1000, 1}, H, 1,
+         {{"2026-12-17 23:59:00", 1000 + 86340, H, 1}, {"2026-12-16 00:00:00", 1000 + 86350, H, 1},
+          {"2026-12-16 00:01:00", 1000 + 86400, 0, 0}}},
+    };
+    for (const Case &c : cases) {
+        ClientRecord &rec = client_table[0];
+        rec.timer_on = 1;
+        rec.limit_minutes = 60;
+        rec.schedule_on = 0;
+        rec.used_seconds = c.used;
+        rec.blocked = c.blocked;
+        rec.online_since = 0;
+        rec.was_connected = 0;
+        count_day = c.start;
+        int seen[MAX_CLIENTS] = {};
+        for (const Step &st : c.steps) {
+            if (!st.wall)
+                break;
+            if (st.set_used != UINT32_MAX)
+                rec.used_seconds = st.set_used;
+            fake_now = st.mono;
+            PassClock clock = clock_at(utc(st.wall), st.mono);
+            clock.mono = fake_mono;
+            update_clients(seen, clock, nullptr, nullptr);
+            EXPECT_EQ(rec.used_seconds, st.used) << c.what << " at " << st.wall;
+            EXPECT_EQ(rec.blocked, st.blocked) << c.what << " at " << st.wall;
+        }
+    }
+    unsetenv("TZ");
+    tzset();
+}
 class InterfaceNames : public ::testing::Test {
 protected:
     void SetUp() override
@@ -291,7 +384,7 @@ TEST_F(Enforcement, ChangeOfDayAtLocalMidnight)
     rec.limit_minutes = 1;
     rec.used_seconds = 120;  // used up yesterday and blocked for it
     rec.blocked = 1;
-    int last_weekday = now_local().tm_wday;
+    count_day = DayClock{0, mono_seconds(), 0};
     struct Step {
         const char *local_time;  // TZ KID-9: UTC + 9 hours
         int weekday;
@@ -309,8 +402,7 @@ TEST_F(Enforcement, ChangeOfDayAtLocalMidnight)
         spew(stamp, std::string(s.local_time) + "\n");
         PassClock clock = pass_clock(mono_seconds());
         EXPECT_EQ(clock.weekday, s.weekday) << s.local_time;
-        update_clients(seen, clock, last_weekday, nullptr, nullptr);
-        last_weekday = now_local().tm_wday;
+        update_clients(seen, clock, nullptr, nullptr);
         EXPECT_EQ(rec.used_seconds, s.used_seconds) << s.local_time;
         EXPECT_EQ(rec.blocked, s.blocked) << s.local_time;
     }

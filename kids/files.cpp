@@ -24,7 +24,7 @@ FILE *create_afresh(const char *path)
 }
 
 bool write_file_whole(const char *path, void (*write_text)(FILE *f, const void *ctx),
-                      const void *ctx)
+                      const void *ctx, bool durable)
 {
     char next[LINE_SIZE + 8];
     int n = snprintf(next, sizeof next, "%s.new", path);
@@ -34,10 +34,25 @@ bool write_file_whole(const char *path, void (*write_text)(FILE *f, const void *
     if (!f)
         return false;
     write_text(f, ctx);
-    bool whole = !ferror(f);
+    bool whole = fflush(f) == 0 && !ferror(f);
+    if (durable)
+        whole = whole && fsync(fileno(f)) == 0;
     whole = fclose(f) == 0 && whole;
-    if (whole && rename(next, path) == 0)
+    if (whole && rename(next, path) == 0) {
+        if (durable) {
+            // The folder holds the new name only once its entry is written.
+            const char *slash = strrchr(path, '/');
+            char dir[LINE_SIZE];
+            snprintf(dir, sizeof dir, "%.*s", slash ? static_cast<int>(slash - path) : 1,
+                     slash ? (slash == path ? "/" : path) : ".");
+            int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (fd >= 0) {
+                fsync(fd);
+                close(fd);
+            }
+        }
         return true;
+    }
     unlink(next);
     return false;
 }

@@ -21,15 +21,17 @@ FILE *create_afresh(const char *path);
 // scan's "*.conf" does not match), made by create_afresh(), and replaces
 // PATH only once all of it is written, so that a full file system or a
 // reader in between never sees a part of one; a symlink at PATH is replaced,
-// never followed. false when PATH was left as it was.
+// never followed. false when PATH was left as it was. durable: the data
+// reach the storage before the rename, and the folder's entry after it (for
+// files that must survive a power cut).
 bool write_file_whole(const char *path, void (*write_text)(FILE *f, const void *ctx),
-                      const void *ctx);
+                      const void *ctx, bool durable);
 template <typename Fn>
-bool write_file_whole(const char *path, const Fn &write_text)
+bool write_file_whole(const char *path, const Fn &write_text, bool durable = false)
 {
     return write_file_whole(
         path, [](FILE *f, const void *ctx) { (*static_cast<const Fn *>(ctx))(f); },
-        &write_text);
+        &write_text, durable);
 }
 
 // Opens PATH for reading ("r" stream) when it is a regular file, not

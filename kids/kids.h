@@ -196,16 +196,47 @@ uint32_t mono_seconds();
 // Local broken-down time now; all zero when the conversion fails.
 struct tm now_local();
 
+// The build's clock floor: a wall clock that reads before it has not been
+// set since the router powered up (no battery-backed clock; it starts at
+// 1970 or at the firmware's build date until NTP steps it).
+#ifndef KIDS_CLOCK_FLOOR
+#define KIDS_CLOCK_FLOOR 1772323200  // 2026-03-01 00:00 UTC
+#endif
+
+// A local date as the number YYYYMMDD (so that later dates compare
+// greater); 0 for a clock that is not set.
+int32_t local_date(time_t now, const struct tm &tm);
+
+// The day the counts belong to. The day changes only when the local date
+// moves past `date`: a clock that steps back keeps the counts (they become
+// the earlier date's, and so end at its midnight), and a clock that is not
+// set leaves them with their own date. Whatever the clocks do, no count
+// lives longer than DAY_CAP seconds of the monotonic clock, but for a day
+// that began at its midnight, which the next date change ends (a day of
+// 25 hours when the clocks go back).
+constexpr uint32_t DAY_CAP = 24 * 3600;
+struct DayClock {
+    int32_t date;         // YYYYMMDD; 0: none yet (counted while the clock was not set)
+    uint32_t since;       // monotonic second the day's counts began
+    int32_t at_midnight;  // 1: it began at a change of date read on a set clock
+};
+extern DayClock count_day;
+// Moves day on to the local date `today` (0: clock not set) at monotonic
+// second now_mono; true when the day changed and the counts start afresh.
+bool advance_day(DayClock &day, int32_t today, uint32_t now_mono);
+
 // What one update pass takes once and uses for every client.
 struct PassClock {
-    uint32_t now_mono;        // monotonic seconds at the start of the pass
-    int weekday;              // local time, 0 = Sunday
+    uint32_t now_mono;  // monotonic seconds at the start of the pass
+    int32_t date;       // local date (local_date()); 0: the clock is not set
+    int weekday;        // local time, 0 = Sunday
     int hour;
-    uint32_t since_midnight;  // hour * 3600 + minute * 60 + second
     // The clock the accounting step reads again per client (tests give their
     // own).
     uint32_t (*mono)() = mono_seconds;
 };
+// The pass's clock at wall time now (local time) and monotonic now_mono.
+PassClock clock_at(time_t now, uint32_t now_mono);
 // Local time now, with now_mono taken by the caller before the station scan.
 PassClock pass_clock(uint32_t now_mono);
 
@@ -216,28 +247,33 @@ struct ClientUsage {
     uint32_t remaining;  // limit - total, or 0
 };
 
-// The per-client steps, in the order update_clients() runs them.
+// The per-client steps, in the order update_clients() runs them. While the
+// clock is not set (date 0) the schedule is not judged: a client keeps the
+// decision it has (a removed client is still blocked).
 bool client_allowed(const ClientRecord &rec, int weekday, int hour);       // 1
-void clear_on_day_change(ClientRecord &rec, int weekday, int last_weekday);  // 2
-void decide_acl(ClientRecord &rec, bool allowed);                          // 3
-void drop_stale_period(ClientRecord &rec, uint32_t now_mono, uint32_t since_midnight);  // 4
+void clear_counts(ClientRecord &rec);                                      // 2, on a new day
+void decide_acl(ClientRecord &rec, bool allowed, bool clock_set = true);   // 3
+// A period that began before the day's counts did (day_age: seconds since
+// they began) belongs to no count of this day: it is dropped, the count kept.
+void drop_stale_period(ClientRecord &rec, uint32_t now_mono, uint32_t day_age);  // 4
 ClientUsage account_client(ClientRecord &rec, int connected, uint32_t now2);  // 5
 void expire_client(ClientRecord &rec, int connected, const ClientUsage &use);  // 8
 
 // Steps 1 to 5 for one client; step 5 reads the monotonic clock again.
+// new_day: advance_day() said the day changed in this pass.
 ClientUsage enforce_client(ClientRecord &rec, int connected, const PassClock &clock,
-                           int last_weekday);
+                           bool new_day);
 
 // Steps 6 and 7 (lease lookup, status line), supplied by the daemon; called
 // for every slot in use between the accounting and the expiry.
 using ClientReporter = void (*)(ClientRecord &rec, int connected, uint32_t remaining,
                                 void *ctx);
 
-// The per-client part of the update pass: every slot in use, in slot order,
-// steps 1-5, report (may be null), expiry. connected[] as the station scan
-// left it.
+// The per-client part of the update pass: count_day moved on to the pass's
+// date, then every slot in use, in slot order, steps 1-5, report (may be
+// null), expiry. connected[] as the station scan left it.
 void update_clients(const int connected[MAX_CLIENTS], const PassClock &clock,
-                    int last_weekday, ClientReporter report, void *ctx);
+                    ClientReporter report, void *ctx);
 
 // ---- kidsconf save and load -------------------------------------------------
 

@@ -58,6 +58,7 @@ protected:
         dir_ = mkdtemp(tmpl);
         kids_dir = dir_.c_str();
         clear_client_table();
+        count_day = DayClock{};
         global_timer_on = 0;
         global_schedule_on = 0;
     }

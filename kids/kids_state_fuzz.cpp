@@ -26,11 +26,11 @@ void fresh_table()
 void restore_save_restore()
 {
     fresh_table();
-    restore_state("2026-06-10", 100);
-    save_state("2026-06-10", 100, SaveWhen::all_now);
+    restore_state(100);
+    save_state(100, SaveWhen::now);
     fresh_table();
-    restore_state("2026-06-10", 100);
-    save_state("2026-06-10", 200, SaveWhen::due);
+    restore_state(100);
+    save_state(200, SaveWhen::due);
 }
 
 }  // namespace

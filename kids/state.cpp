@@ -1,9 +1,9 @@
 // The day's counts and blocked flags, kept across restarts and reboots.
 #include "state.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <sys/stat.h>
 
 #include "files.h"
@@ -11,40 +11,42 @@
 #include "common/text.h"
 
 const char *kids_store_dir = "/etc/kidstimer";
+const char *kids_boot_id_path = "/proc/sys/kernel/random/boot_id";
 
 namespace {
 
-// Room for a whole file: the date line and 100 records of at most
-// "MAC 4294967295 1\n".
-constexpr size_t RECORD_TEXT_SIZE = 17 + 1 + 10 + 1 + 1 + 1;
-constexpr size_t STATE_TEXT_SIZE = 32 + MAX_CLIENTS * RECORD_TEXT_SIZE;
+// Room for a whole file: the head lines and 100 records of at most
+// "MAC 4294967295 1 4294967295\n".
+constexpr size_t RECORD_TEXT_SIZE = 17 + 3 * 11 + 1;
+constexpr size_t BOOT_ID_SIZE = 48;
+constexpr size_t STATE_TEXT_SIZE = 128 + MAX_CLIENTS * RECORD_TEXT_SIZE;
 constexpr char DATE_KEY[] = "Date=";
+constexpr char BOOT_KEY[] = "Boot=";
 
-// What each file holds as far as this process knows: the text it read or
-// last wrote, and the monotonic second of that.
-struct KeptFile {
-    const char *name;
-    bool with_blocked;
-    uint32_t period;
-    char *text;  // STATE_TEXT_SIZE bytes
-    uint32_t since;
-};
-// Apart from the descriptions, so that they take no room in the program
-// file.
-char state_text[STATE_TEXT_SIZE];
-char usage_text[STATE_TEXT_SIZE];
-KeptFile state_file{"state", true, STATE_PERIOD, state_text, 0};
-KeptFile usage_file{"usage", false, STORE_PERIOD, usage_text, 0};
+char boot_id[BOOT_ID_SIZE];
 bool restored;
 
-// MACs the previous run had blocked and no slot stands for now.
+// What each file holds as far as this process knows.
+char state_text[STATE_TEXT_SIZE];
+char usage_text[STATE_TEXT_SIZE];
+// The usage file's values per slot, of the date stored_date.
+uint32_t stored_count[MAX_CLIENTS];
+bool stored_blocked[MAX_CLIENTS];
+int32_t stored_date;
+uint32_t last_save;     // monotonic second of the last usage save
+bool saving_failed;     // the last try failed (and was reported)
+uint32_t last_try;      // monotonic second of that try
+bool store_made;        // the store folder was made (once a run)
+
+// MACs the previous run of this boot had blocked and no slot stands for
+// now; slots the usage file holds blocked.
 char orphans[MAX_CLIENTS][MAC_SIZE];
 int orphan_count;
+bool relist[MAX_CLIENTS];
 
-bool path_of(char *path, size_t size, const KeptFile &file)
+bool path_of(char *path, size_t size, const char *dir, const char *name)
 {
-    const char *dir = &file == &state_file ? kids_dir : kids_store_dir;
-    int n = snprintf(path, size, "%s/%s", dir, file.name);
+    int n = snprintf(path, size, "%s/%s", dir, name);
     return n > 0 && static_cast<size_t>(n) < size;
 }
 
@@ -67,48 +69,124 @@ bool read_whole(const char *path, char *text, size_t size, bool *cut)
     return true;
 }
 
-// The records of one file's text into the table. Counts only when the
-// file's date is today; blocked flags whatever the date. The text is taken
-// apart in place.
-void apply_text(char *text, const char *today, bool with_blocked, bool cut, const char *path)
+// "YYYY-MM-DD" as local_date()'s number; 0 when it is not one.
+int32_t parse_date(const char *text)
+{
+    int y, m, d;
+    char end;
+    if (strlen(text) != 10 || sscanf(text, "%4d-%2d-%2d%c", &y, &m, &d, &end) != 3 ||
+        m < 1 || m > 12 || d < 1 || d > 31)
+        return 0;
+    return y * 10000 + m * 100 + d;
+}
+
+// Takes one file's text apart in place into the table (see state.h):
+// the state file (usage false) or the usage file, whose counts go to the
+// table only when apply. Lines that are not records are reported once (for
+// a file applied). false for a state file of another boot, which is left
+// whole.
+bool read_records(char *text, bool cut, const char *path, bool usage, bool apply)
 {
     bool bad = cut;
-    bool of_today = false;
-    bool first = true;
-    for (char *line = text; *line;) {
+    int32_t date = 0;
+    int n = 0;
+    for (char *line = text; *line; n++) {
         char *end = strchr(line, '\n');
         char *next = end ? end + 1 : line + strlen(line);
         if (end)
             *end = '\0';
         trim_line_end(line);
-        if (first && strncmp(line, DATE_KEY, sizeof DATE_KEY - 1) == 0) {
-            of_today = strcmp(line + sizeof DATE_KEY - 1, today) == 0;
+        char mac[MAC_SIZE];
+        uint32_t used = 0, since = 0;
+        int32_t blocked = 0;
+        int numbers;
+        if (n == 0 && strncmp(line, DATE_KEY, sizeof DATE_KEY - 1) == 0) {
+            date = parse_date(line + sizeof DATE_KEY - 1);
+        } else if (n < 2 && !usage && strncmp(line, BOOT_KEY, sizeof BOOT_KEY - 1) == 0) {
+            char id[BOOT_ID_SIZE];
+            unsigned long day_since, at_midnight, saved;
+            if (sscanf(line + sizeof BOOT_KEY - 1, "%47s %lu %lu %lu", id, &day_since,
+                       &at_midnight, &saved) != 4 ||
+                strcmp(id, boot_id) != 0)
+                return false;
+            count_day.since = static_cast<uint32_t>(day_since);
+            count_day.at_midnight = at_midnight != 0;
+            last_save = static_cast<uint32_t>(saved);
         } else if (*line) {
-            char mac[MAC_SIZE];
-            uint32_t used = 0;
-            int32_t blocked = 0;
-            if (!parse_state_record(line, with_blocked, mac, &used, &blocked)) {
+            numbers = parse_state_record(line, mac, &used, &blocked, &since);
+            int slot = numbers ? find_client(mac) : -1;
+            if (numbers == 0 || numbers > (usage ? 2 : 3)) {
                 bad = true;
-            } else {
-                int slot = find_client(mac);
-                if (slot >= 0) {
-                    ClientRecord &rec = client_table[slot];
-                    if (of_today) {
-                        rec.used_seconds = used;
-                        rec.online_since = 0;
-                    }
-                    if (blocked)
-                        rec.blocked = 1;
-                } else if (blocked && orphan_count < MAX_CLIENTS) {
-                    copy_text(orphans[orphan_count++], mac, MAC_SIZE);
+            } else if (usage && slot >= 0) {
+                stored_count[slot] = used;
+                stored_blocked[slot] = blocked != 0;
+                if (apply) {
+                    // After a reboot the lists are empty: the block is made
+                    // again before the first pass.
+                    client_table[slot].used_seconds = used;
+                    relist[slot] = blocked != 0;
                 }
+            } else if (slot >= 0) {
+                ClientRecord &rec = client_table[slot];
+                rec.used_seconds = used;
+                rec.online_since = 0;
+                if (since && rec.timer_on && rec.limit_minutes) {
+                    rec.online_since = since;  // the period runs on
+                    rec.was_connected = 1;
+                }
+                if (blocked)
+                    rec.blocked = 1;
+            } else if (!usage && blocked && orphan_count < MAX_CLIENTS) {
+                copy_text(orphans[orphan_count++], mac, MAC_SIZE);
             }
         }
-        first = false;
         line = next;
     }
-    if (bad)
+    if (usage)
+        stored_date = date;
+    if (apply)
+        count_day.date = date;
+    if (bad && apply)
         console_printf("kids:restore_state:%d:bad lines of %s ignored!\n", __LINE__, path);
+    return true;
+}
+
+uint32_t limit_cap(const ClientRecord &rec)
+{
+    // Past its limit a client is blocked: a count beyond it changes nothing.
+    if (rec.timer_on && rec.limit_minutes > 0)
+        return static_cast<uint32_t>(rec.limit_minutes) * 60u + 1;
+    return 0xFFFFFFFFu;
+}
+
+uint32_t capped_count(const ClientRecord &rec, uint32_t now_mono)
+{
+    uint32_t used = used_today(rec, now_mono);
+    uint32_t cap = limit_cap(rec);
+    return used < cap ? used : cap;
+}
+
+bool kept(const ClientRecord &rec) { return !rec.free && mac_well_formed(rec.mac); }
+
+// Whether the usage file must be saved now: a count it holds is overtaken
+// (or, for a client online, nearly), or a block is not stored yet; an
+// unblock after STORE_PERIOD.
+bool usage_due(uint32_t now_mono)
+{
+    bool unblocked = false;
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+        const ClientRecord &rec = client_table[i];
+        if (!kept(rec))
+            continue;
+        uint32_t stored = stored_date == count_day.date ? stored_count[i] : 0;
+        uint32_t count = capped_count(rec, now_mono);
+        if (count > stored || (rec.blocked && !stored_blocked[i]))
+            return true;
+        if (rec.online_since && count < limit_cap(rec) && count + STORE_MARGIN > stored)
+            return true;
+        unblocked = unblocked || (!rec.blocked && stored_blocked[i]);
+    }
+    return unblocked && now_mono - last_save >= STORE_PERIOD;
 }
 
 // Slots in use, by MAC.
@@ -116,7 +194,7 @@ int sorted_slots(int order[MAX_CLIENTS])
 {
     int n = 0;
     for (int i = 0; i < MAX_CLIENTS; i++) {
-        if (client_table[i].free)
+        if (!kept(client_table[i]))
             continue;
         int j = n++;
         for (; j > 0 && strcmp(client_table[order[j - 1]].mac, client_table[i].mac) > 0; j--)
@@ -126,104 +204,201 @@ int sorted_slots(int order[MAX_CLIENTS])
     return n;
 }
 
-// The text the file should hold now.
-void format_file(char *out, size_t size, const KeptFile &file, const char *today,
-                 uint32_t now_mono)
+// Appends to out (size bytes, len used); false when it does not fit.
+bool append(char *out, size_t size, size_t &len, const char *fmt, ...)
+    __attribute__((format(printf, 4, 5)));
+bool append(char *out, size_t size, size_t &len, const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    int w = vsnprintf(out + len, size - len, fmt, ap);
+    va_end(ap);
+    if (w < 0 || static_cast<size_t>(w) >= size - len)
+        return false;
+    len += static_cast<size_t>(w);
+    return true;
+}
+
+void append_date(char *out, size_t size, size_t &len)
+{
+    if (!count_day.date)
+        return;
+    char date[DATE_SIZE];
+    format_date(date, sizeof date, count_day.date);
+    append(out, size, len, "%s%s\n", DATE_KEY, date);
+}
+
+// The state file's text now.
+void format_state(char *out, size_t size)
+{
+    size_t len = 0;
+    out[0] = '\0';
+    append_date(out, size, len);
+    append(out, size, len, "%s%s %lu %d %lu\n", BOOT_KEY, boot_id,
+           static_cast<unsigned long>(count_day.since), count_day.at_midnight ? 1 : 0,
+           static_cast<unsigned long>(last_save));
+    int order[MAX_CLIENTS];
+    int n = sorted_slots(order);
+    for (int k = 0; k < n; k++) {
+        const ClientRecord &rec = client_table[order[k]];
+        if (!rec.used_seconds && !rec.online_since && !rec.blocked)
+            continue;
+        // Past the limit (a blocked client still associated counts on) the
+        // record stays as it is.
+        uint32_t cap = limit_cap(rec);
+        bool over = rec.used_seconds >= cap;
+        unsigned long used = over ? cap : rec.used_seconds;
+        bool fits = rec.online_since && !over
+                        ? append(out, size, len, "%s %lu %d %lu\n", rec.mac, used,
+                                 rec.blocked ? 1 : 0, static_cast<unsigned long>(rec.online_since))
+                        : append(out, size, len, "%s %lu %d\n", rec.mac, used, rec.blocked ? 1 : 0);
+        if (!fits)
+            break;
+    }
+}
+
+// The usage file's values now into count[] and blocked[] (by slot), and its
+// text into out.
+void format_usage(char *out, size_t size, uint32_t now_mono, SaveWhen when,
+                  uint32_t count[MAX_CLIENTS], bool blocked[MAX_CLIENTS])
 {
     int order[MAX_CLIENTS];
     int n = sorted_slots(order);
     size_t len = 0;
     out[0] = '\0';
     bool any = false;
-    for (int k = 0; k < n && len < size; k++) {
-        const ClientRecord &rec = client_table[order[k]];
-        uint32_t used = used_today(rec, now_mono);
-        bool blocked = file.with_blocked && rec.blocked;
-        if ((used == 0 && !blocked) || !mac_well_formed(rec.mac))
-            continue;
-        if (!any) {
-            len += static_cast<size_t>(snprintf(out, size, "%s%s\n", DATE_KEY, today));
-            any = true;
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+        count[i] = 0;
+        blocked[i] = false;
+    }
+    for (int k = 0; k < n; k++) {
+        int i = order[k];
+        const ClientRecord &rec = client_table[i];
+        uint32_t c = capped_count(rec, now_mono);
+        if (when != SaveWhen::stop && rec.online_since) {
+            // Covers the time until the next save.
+            uint32_t cap = limit_cap(rec);
+            c = cap - c > STORE_AHEAD ? c + STORE_AHEAD : cap;
         }
-        if (len >= size)
+        // Between two saves a count stays as far ahead as it was.
+        if (when == SaveWhen::due && stored_date == count_day.date && stored_count[i] > c)
+            c = stored_count[i];
+        if (!c && !rec.blocked)
+            continue;
+        if (!any)
+            append_date(out, size, len);
+        any = true;
+        if (!append(out, size, len, "%s %lu %d\n", rec.mac, static_cast<unsigned long>(c),
+                    rec.blocked ? 1 : 0))
             break;
-        int w = file.with_blocked
-                    ? snprintf(out + len, size - len, "%s %lu %d\n", rec.mac,
-                               static_cast<unsigned long>(used), blocked ? 1 : 0)
-                    : snprintf(out + len, size - len, "%s %lu\n", rec.mac,
-                               static_cast<unsigned long>(used));
-        if (w < 0)
-            break;
-        len += static_cast<size_t>(w);
+        count[i] = c;
+        blocked[i] = rec.blocked != 0;
     }
 }
 
-// true when the file was written.
-bool save_file(KeptFile &file, const char *today, uint32_t now_mono, bool now)
+void save_usage(uint32_t now_mono, SaveWhen when)
 {
-    if (!now && now_mono - file.since < file.period)
-        return false;
+    if (saving_failed && now_mono - last_try < STORE_RETRY && when != SaveWhen::stop)
+        return;
     char text[STATE_TEXT_SIZE];
-    format_file(text, sizeof text, file, today, now_mono);
-    if (strcmp(text, file.text) == 0)
-        return false;
+    uint32_t count[MAX_CLIENTS];
+    bool blocked[MAX_CLIENTS];
+    format_usage(text, sizeof text, now_mono, when, count, blocked);
     char path[256];
-    if (!path_of(path, sizeof path, file))
-        return false;
-    if (&file == &usage_file)
-        mkdir(kids_store_dir, 0755);  // the first save makes the folder
-    if (!write_file_whole(path, [&text](FILE *f) { fputs(text, f); }))
-        return false;
-    memcpy(file.text, text, STATE_TEXT_SIZE);
-    file.since = now_mono;
-    return true;
+    if (!path_of(path, sizeof path, kids_store_dir, "usage"))
+        return;
+    bool same = strcmp(text, usage_text) == 0;
+    if (!same) {
+        // Made at the first save of a run, and before a try after a
+        // failure; not at every save.
+        if (!store_made || saving_failed) {
+            mkdir(kids_store_dir, 0755);
+            store_made = true;
+        }
+        if (!write_file_whole(path, [&text](FILE *f) { fputs(text, f); }, true)) {
+            if (!saving_failed)
+                console_printf("kids:save_state:%d:cannot save %s!\n", __LINE__, path);
+            saving_failed = true;
+            last_try = now_mono;
+            return;
+        }
+        memcpy(usage_text, text, STATE_TEXT_SIZE);
+        last_save = now_mono;
+    }
+    if (saving_failed)
+        console_printf("kids:save_state:%d:%s saved again\n", __LINE__, path);
+    saving_failed = false;
+    memcpy(stored_count, count, sizeof stored_count);
+    memcpy(stored_blocked, blocked, sizeof stored_blocked);
+    stored_date = count_day.date;
+}
+
+void save_state_file()
+{
+    char text[STATE_TEXT_SIZE];
+    format_state(text, sizeof text);
+    if (strcmp(text, state_text) == 0)
+        return;
+    char path[256];
+    if (path_of(path, sizeof path, kids_dir, "state") &&
+        write_file_whole(path, [&text](FILE *f) { fputs(text, f); }))
+        memcpy(state_text, text, STATE_TEXT_SIZE);
+}
+
+// The boot's id; "-" when the kernel tells none (every start is then taken
+// for the same boot).
+void read_boot_id()
+{
+    FILE *f = open_for_reading(kids_boot_id_path);
+    if (!f || fscanf(f, "%47s", boot_id) != 1)
+        copy_text(boot_id, "-", sizeof boot_id);
+    if (f)
+        fclose(f);
 }
 
 }  // namespace
 
-void format_date(char *out, size_t size, const struct tm &tm)
+void format_date(char *out, size_t size, int32_t date)
 {
-    snprintf(out, size, "%04d-%02d-%02d", (tm.tm_year + 1900) % 10000, (tm.tm_mon + 1) % 100,
-             tm.tm_mday % 100);
+    snprintf(out, size, "%04d-%02d-%02d", static_cast<int>(date / 10000 % 10000),
+             static_cast<int>(date / 100 % 100), static_cast<int>(date % 100));
 }
 
-bool parse_state_record(const char *line, bool with_blocked, char mac[MAC_SIZE],
-                        uint32_t *used, int32_t *blocked)
+int parse_state_record(const char *line, char mac[MAC_SIZE], uint32_t *used, int32_t *blocked,
+                       uint32_t *since)
 {
-    // MAC, one blank, 1 to 10 digits that fit 32 bits, then " 0" or " 1"
-    // when with_blocked, then the end.
-    constexpr size_t kMacLen = 17;
-    if (strlen(line) < kMacLen + 2 || line[kMacLen] != ' ')
-        return false;
+    // MAC, then blanks each followed by 1 to 10 digits that fit 32 bits.
+    if (strlen(line) < MAC_TEXT_LEN + 2 || line[MAC_TEXT_LEN] != ' ')
+        return 0;
     char m[MAC_SIZE];
-    memcpy(m, line, kMacLen);
-    m[kMacLen] = '\0';
+    memcpy(m, line, MAC_TEXT_LEN);
+    m[MAC_TEXT_LEN] = '\0';
     if (!mac_well_formed(m))
-        return false;
-    const char *num = line + kMacLen + 1;
-    size_t digits = strspn(num, "0123456789");
-    if (digits == 0 || digits > 10)
-        return false;
-    unsigned long long v = 0;
-    for (size_t i = 0; i < digits; i++)
-        v = v * 10 + static_cast<unsigned>(num[i] - '0');
-    if (v > 0xFFFFFFFFull)
-        return false;
-    const char *rest = num + digits;
-    int32_t b = 0;
-    if (with_blocked) {
-        if (rest[0] != ' ' || (rest[1] != '0' && rest[1] != '1'))
-            return false;
-        b = rest[1] - '0';
-        rest += 2;
+        return 0;
+    uint32_t v[3] = {0, 0, 0};
+    int n = 0;
+    for (const char *p = line + MAC_TEXT_LEN; *p; n++) {
+        if (n == 3 || *p != ' ')
+            return 0;
+        p++;
+        size_t digits = strspn(p, "0123456789");
+        if (digits == 0 || digits > 10)
+            return 0;
+        unsigned long long x = 0;
+        for (size_t i = 0; i < digits; i++)
+            x = x * 10 + static_cast<unsigned>(p[i] - '0');
+        if (x > 0xFFFFFFFFull)
+            return 0;
+        v[n] = static_cast<uint32_t>(x);
+        p += digits;
     }
-    if (*rest)
-        return false;
-    memcpy(mac, m, kMacLen + 1);
-    *used = static_cast<uint32_t>(v);
-    if (with_blocked)
-        *blocked = b;
-    return true;
+    if (v[1] > 1)
+        return 0;
+    memcpy(mac, m, MAC_TEXT_LEN + 1);
+    *used = v[0];
+    *blocked = static_cast<int32_t>(v[1]);
+    *since = v[2];
+    return n;
 }
 
 uint32_t used_today(const ClientRecord &rec, uint32_t now_mono)
@@ -231,33 +406,43 @@ uint32_t used_today(const ClientRecord &rec, uint32_t now_mono)
     return rec.used_seconds + (rec.online_since ? now_mono - rec.online_since : 0);
 }
 
-void restore_state(const char *today, uint32_t now_mono)
+void restore_state(uint32_t now_mono)
 {
+    read_boot_id();
     orphan_count = 0;
+    memset(relist, 0, sizeof relist);
+    memset(stored_count, 0, sizeof stored_count);
+    memset(stored_blocked, 0, sizeof stored_blocked);
+    saving_failed = store_made = false;
+    state_text[0] = usage_text[0] = '\0';
+    count_day = DayClock{0, now_mono, 0};
+    last_save = now_mono - STORE_PERIOD;
+
+    char path[256];
+    char work[STATE_TEXT_SIZE];
+    bool cut = false;
     bool have_state = false;
-    for (KeptFile *file : {&state_file, &usage_file}) {
-        file->text[0] = '\0';
-        file->since = now_mono;
-        char path[256];
-        bool cut = false;
-        if (!path_of(path, sizeof path, *file) ||
-            !read_whole(path, file->text, STATE_TEXT_SIZE, &cut))
-            continue;
-        // The usage file's counts are older than the state file's: taken
-        // only when there is no state file (after a reboot).
-        if (file == &state_file || !have_state) {
-            char work[STATE_TEXT_SIZE];
-            memcpy(work, file->text, STATE_TEXT_SIZE);
-            apply_text(work, today, file->with_blocked, cut, path);
-        }
+    if (path_of(path, sizeof path, kids_dir, "state") &&
+        read_whole(path, state_text, STATE_TEXT_SIZE, &cut)) {
+        memcpy(work, state_text, STATE_TEXT_SIZE);
+        have_state = read_records(work, cut, path, false, true);
         if (cut)
-            file->text[0] = '\1';  // matches no text of ours: rewritten when due
-        have_state = have_state || file == &state_file;
+            state_text[0] = '\1';  // matches no text of ours: rewritten
     }
+    // The usage file's counts are older than the state file's: taken only
+    // when there is none of this boot.
+    if (path_of(path, sizeof path, kids_store_dir, "usage") &&
+        read_whole(path, usage_text, STATE_TEXT_SIZE, &cut)) {
+        memcpy(work, usage_text, STATE_TEXT_SIZE);
+        read_records(work, cut, path, true, !have_state);
+        if (cut)
+            usage_text[0] = '\1';
+    }
+    stored_date = usage_text[0] ? stored_date : count_day.date;
     restored = true;
 }
 
-void release_orphans()
+void settle_lists()
 {
     for (int i = 0; i < orphan_count; i++) {
         ClientRecord rec{};
@@ -266,21 +451,20 @@ void release_orphans()
         set_acl(rec, 1);
     }
     orphan_count = 0;
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+        if (relist[i] && !client_table[i].free && !client_table[i].blocked)
+            set_acl(client_table[i], 0);
+        relist[i] = false;
+    }
 }
 
-void save_state(const char *today, uint32_t now_mono, SaveWhen when)
+void save_state(uint32_t now_mono, SaveWhen when)
 {
     if (!restored)
         return;
-    // The usage file is never newer than the state file: whenever it is
-    // written, the state file is brought up to date too.
-    bool usage_written = save_file(usage_file, today, now_mono, when == SaveWhen::all_now);
-    save_file(state_file, today, now_mono, when != SaveWhen::due || usage_written);
+    if (when != SaveWhen::state && (when != SaveWhen::due || usage_due(now_mono)))
+        save_usage(now_mono, when);
+    save_state_file();
 }
 
-void save_state_now()
-{
-    char today[DATE_SIZE];
-    format_date(today, sizeof today, now_local());
-    save_state(today, mono_seconds(), SaveWhen::state_now);
-}
+void save_state_now() { save_state(mono_seconds(), SaveWhen::state); }

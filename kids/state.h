@@ -1,26 +1,41 @@
 // What the daemon keeps of a day across its own restarts and the router's
-// reboots: each client's used seconds of today and whether the daemon put
-// its MAC on the access lists.
+// reboots and power cuts: each client's count of today and whether the
+// daemon put its MAC on the access lists.
 //
-// Two files of one format, each written whole and renamed into place
-// (files.h), read once at start-up after the conf files:
-//   KIDS_DIR/state      counts and blocked flags. Lives as long as /tmp (a
-//                       daemon restart); written when a value changed, at
-//                       most once a minute, and at once when a block or an
-//                       unblock begins or ends.
-//   STORE_DIR/usage     counts only, on the router's persistent storage (a
-//                       reboot, a power cut); written when a count changed,
-//                       at most once every STORE_PERIOD seconds, and at a
-//                       clean stop. After a reboot the access lists start
-//                       empty, and so do the blocked flags.
-// Format: the line "Date=YYYY-MM-DD" (the local date the counts belong to),
-// then one record a line, MACs in sorted order: "MAC SECONDS BLOCKED" in the
-// state file, "MAC SECONDS" in the usage file; a client with nothing to keep
-// has no record, and a file with no record is empty. A count of another day
-// is not taken (midnight still gives a fresh allowance); a blocked flag is
-// taken whatever the date, since the access lists do not change at
-// midnight. A line that is not a record is ignored whole and reported once
-// on the console per file read; nothing in a file stops the daemon.
+// Two files, each written whole and renamed into place (files.h), read once
+// at start-up after the conf files:
+//   KIDS_DIR/state    (RAM: lives as long as the boot) the counts as the
+//                     daemon holds them: finished seconds and the running
+//                     period's monotonic start, so that a restarted daemon
+//                     carries every period on; the blocked flags; when the
+//                     day's counts began and when the usage file was last
+//                     saved. Written at each event (a period starts or ends,
+//                     a block, an unblock, a new day, a save, a command), never
+//                     on a timer; neither data nor folder is synced.
+//   STORE_DIR/usage   (flash: survives a power cut) counts and blocked flags.
+//                     For a client online at a save it stores the count
+//                     STORE_AHEAD seconds ahead, and saves again before the
+//                     client's count comes within STORE_MARGIN of that: a
+//                     power cut never gives counted time back, and one
+//                     client online costs a save every 11 minutes. Also saved
+//                     at once when a block is not stored yet, after a
+//                     command, and exact at a clean stop; an unblock waits up
+//                     to STORE_PERIOD. An idle router writes nothing. Data
+//                     and folder are synced around the rename; a save that
+//                     fails is reported once and tried again after a minute.
+// Formats, one record a line, MACs in sorted order, no record for a client
+// with nothing to keep:
+//   state: ["Date=YYYY-MM-DD"] "Boot=ID DAYSINCE ATMIDNIGHT LASTSAVE",
+//          then "MAC SECONDS BLOCKED [SINCE]" (SINCE: the running period's
+//          start; SECONDS: the finished periods).
+//   usage: ["Date=YYYY-MM-DD"], then "MAC SECONDS BLOCKED" (earlier
+//          daemons wrote "MAC SECONDS"; read as not blocked).
+// The date is the one the counts belong to (count_day); there is none while
+// no set clock has given one. A state file of another boot (boot_id) is not
+// taken. The usage file's blocked flags are put on the (empty) access lists
+// again before the first pass. A line that is not a record is ignored
+// whole and reported once on the console per file read; nothing in a file
+// stops the daemon.
 //
 // All state is static and the process's own; one thread.
 #pragma once
@@ -30,49 +45,50 @@
 
 #include "kids.h"
 
-// Folder of the usage file: "/etc/kidstimer", made when missing. Only tests
-// point it elsewhere.
+// Folder of the usage file: "/etc/kidstimer", made once when missing. Only
+// tests point it elsewhere, and the boot id's file.
 extern const char *kids_store_dir;
+extern const char *kids_boot_id_path;
 
-constexpr uint32_t STATE_PERIOD = 60;   // seconds between state file writes
-constexpr uint32_t STORE_PERIOD = 600;  // seconds between usage file writes
+constexpr uint32_t STORE_AHEAD = 720;   // seconds an online client's saved count runs ahead
+constexpr uint32_t STORE_MARGIN = 60;   // saved again this long before the count reaches it
+constexpr uint32_t STORE_PERIOD = 600;  // at most this long before an unblock is saved
+constexpr uint32_t STORE_RETRY = 60;    // seconds between tries of a failing save
 constexpr size_t DATE_SIZE = 16;        // "YYYY-MM-DD"
 
-// The local date of tm as "YYYY-MM-DD".
-void format_date(char *out, size_t size, const struct tm &tm);
+// A date of local_date() as "YYYY-MM-DD".
+void format_date(char *out, size_t size, int32_t date);
 
-// One record line (trimmed, no line end): MAC, used seconds and, when
-// with_blocked, the blocked flag ("0" or "1"), each after a single blank,
-// nothing else. false for anything else (mac, used, blocked untouched).
-bool parse_state_record(const char *line, bool with_blocked, char mac[MAC_SIZE],
-                        uint32_t *used, int32_t *blocked);
+// One record line (trimmed, no line end): MAC, then 1 to 3 numbers that fit
+// 32 bits (seconds, blocked flag "0" or "1", period start), each after a
+// single blank, nothing else. Returns how many numbers (the missing ones are
+// 0), or 0 for anything else (mac and values untouched).
+int parse_state_record(const char *line, char mac[MAC_SIZE], uint32_t *used, int32_t *blocked,
+                       uint32_t *since);
 
 // Today's seconds of rec at now_mono: the finished periods and the running
 // one.
 uint32_t used_today(const ClientRecord &rec, uint32_t now_mono);
 
-// Reads the state file, or the usage file when there is no state file, into
-// the table: used_seconds of today's records (online_since = 0, the period
-// starts again when the client is next seen), blocked of the state file's
-// records. A blocked MAC that has no slot any more is kept for
-// release_orphans(). Remembers what the files hold, so that nothing is
-// written until a value changes. today: format_date() of now.
-void restore_state(const char *today, uint32_t now_mono);
+// Reads the files into the table and count_day (see above). A blocked MAC
+// of this boot that has no slot any more is kept for settle_lists().
+void restore_state(uint32_t now_mono);
 
-// Removes the MACs of the previous run that no client of the table stands
-// for any more from the access lists (set_acl); then forgets them. For the
-// first pass.
-void release_orphans();
+// Before a pass: removes the MACs of the previous run of this boot that no
+// client stands for any more from the access lists, and puts the clients
+// the usage file holds blocked back on them (set_acl); then forgets both.
+void settle_lists();
 
 enum class SaveWhen {
-    due,        // each file when it changed and its period has passed
-    state_now,  // the state file now if it changed; the usage file when due
-    all_now,    // both files now, each if it changed
+    due,    // the state file if it changed; the usage file when due
+    state,  // the state file only, if it changed
+    now,    // both, each if it changed (after a command)
+    stop,   // both, the usage file with exact counts (a clean stop)
 };
-// Writes the files as `when` says; today and now_mono as for the pass that
-// just ended. Does nothing before restore_state().
-void save_state(const char *today, uint32_t now_mono, SaveWhen when);
+// Writes the files as `when` says, at monotonic second now_mono. Does
+// nothing before restore_state().
+void save_state(uint32_t now_mono, SaveWhen when);
 
-// save_state(SaveWhen::state_now) with the local date and monotonic clock of
-// now: for set_acl, before its first add and after its last delete.
+// save_state(SaveWhen::state) now: for set_acl, before its first add and
+// after its last delete.
 void save_state_now();

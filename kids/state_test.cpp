@@ -11,45 +11,46 @@ namespace {
 const char A[] = "3c:22:fb:10:20:31";
 const char B[] = "a4:83:e7:5b:0c:02";
 const char C[] = "f0:18:98:aa:bb:03";
-const char kToday[] = "2026-06-10";
 
 TEST(StateRecord, Lines)
 {
     struct Case {
         const char *line;
-        bool with_blocked, ok;
+        int numbers;  // 0: not a record
         uint32_t used;
         int32_t blocked;
+        uint32_t since;
     } cases[] = {
-        {"3c:22:fb:10:20:31 1800 1", true, true, 1800, 1},
-        {"3c:22:fb:10:20:31 0 0", true, true, 0, 0},
-        {"3c:22:fb:10:20:31 4294967295 0", true, true, 0xFFFFFFFFu, 0},
-        {"3c:22:fb:10:20:31 1800", false, true, 1800, -1},
-        {"3c:22:fb:10:20:31 4294967296 0", true, false, 0, 0},  // past 32 bits
-        {"3c:22:fb:10:20:31 00000000001 0", true, false, 0, 0},  // 11 digits
-        {"3c:22:fb:10:20:31 1800", true, false, 0, 0},           // no flag
-        {"3c:22:fb:10:20:31 1800 1", false, false, 0, 0},        // more after it
-        {"3c:22:fb:10:20:31 1800 2", true, false, 0, 0},
-        {"3c:22:fb:10:20:31  1800 1", true, false, 0, 0},
-        {"3c:22:fb:10:20:31 -5 1", true, false, 0, 0},
-        {"3c:22:fb:10:20:31 +5 1", true, false, 0, 0},
-        {"3c:22:fb:10:20:31 5x 1", true, false, 0, 0},
-        {"3c:22:fb:10:20:3 1800 1", true, false, 0, 0},
-        {"../../etc/passwd 1 1", true, false, 0, 0},
-        {"3c:22:fb:10:20:31", true, false, 0, 0},
-        {"", true, false, 0, 0},
-        {"Date=2026-06-10", true, false, 0, 0},
+        {"3c:22:fb:10:20:31 1800 1", 2, 1800, 1, 0},
+        {"3c:22:fb:10:20:31 0 0", 2, 0, 0, 0},
+        {"3c:22:fb:10:20:31 4294967295 0", 2, 0xFFFFFFFFu, 0, 0},
+        {"3c:22:fb:10:20:31 1800", 1, 1800, 0, 0},  // an earlier usage record
+        {"3c:22:fb:10:20:31 60 0 4294967295", 3, 60, 0, 0xFFFFFFFFu},
+        {"3c:22:fb:10:20:31 60 0 1 2", 0, 0, 0, 0},
+        {"3c:22:fb:10:20:31 4294967296 0", 0, 0, 0, 0},  // past 32 bits
+        {"3c:22:fb:10:20:31 00000000001 0", 0, 0, 0, 0},  // 11 digits
+        {"3c:22:fb:10:20:31 1800 2", 0, 0, 0, 0},
+        {"3c:22:fb:10:20:31 1800 ", 0, 0, 0, 0},
+        {"3c:22:fb:10:20:31  1800 1", 0, 0, 0, 0},
+        {"3c:22:fb:10:20:31 -5 1", 0, 0, 0, 0},
+        {"3c:22:fb:10:20:31 +5 1", 0, 0, 0, 0},
+        {"3c:22:fb:10:20:31 5x 1", 0, 0, 0, 0},
+        {"3c:22:fb:10:20:3 1800 1", 0, 0, 0, 0},
+        {"../../etc/passwd 1 1", 0, 0, 0, 0},
+        {"3c:22:fb:10:20:31", 0, 0, 0, 0},
+        {"", 0, 0, 0, 0},
+        {"Date=2026-06-10", 0, 0, 0, 0},
     };
     for (const Case &c : cases) {
         char mac[MAC_SIZE] = "unchanged";
-        uint32_t used = 7;
+        uint32_t used = 7, since = 7;
         int32_t blocked = -1;
-        EXPECT_EQ(parse_state_record(c.line, c.with_blocked, mac, &used, &blocked), c.ok)
-            << c.line;
-        if (c.ok) {
+        EXPECT_EQ(parse_state_record(c.line, mac, &used, &blocked, &since), c.numbers) << c.line;
+        if (c.numbers) {
             EXPECT_STREQ(mac, A) << c.line;
             EXPECT_EQ(used, c.used) << c.line;
             EXPECT_EQ(blocked, c.blocked) << c.line;
+            EXPECT_EQ(since, c.since) << c.line;
         } else {
             EXPECT_STREQ(mac, "unchanged") << c.line;
             EXPECT_EQ(used, 7u) << c.line;
@@ -57,34 +58,41 @@ TEST(StateRecord, Lines)
     }
 }
 
-class State : public KidsDir {
+class State : public SimRoot {
 protected:
     void SetUp() override
     {
-        KidsDir::SetUp();
+        SimRoot::SetUp();
         store_ = dir_ + "/etc/kidstimer";
         std::filesystem::create_directories(dir_ + "/etc");
         kids_store_dir = store_.c_str();
+        boot_ = dir_ + "/boot_id";
+        spew(boot_, "boot-1\n");
+        kids_boot_id_path = boot_.c_str();
     }
     void TearDown() override
     {
         kids_store_dir = "/etc/kidstimer";
-        KidsDir::TearDown();
+        kids_boot_id_path = "/proc/sys/kernel/random/boot_id";
+        SimRoot::TearDown();
     }
     int add(const char *mac)
     {
         for (int i = 0; i < MAX_CLIENTS; i++) {
             if (client_table[i].free) {
-                client_table[i].free = 0;
-                client_table[i].valid = 1;
-                copy_text(client_table[i].mac, mac, MAC_SIZE);
+                ClientRecord &rec = client_table[i];
+                rec.free = 0;
+                rec.valid = 1;
+                rec.timer_on = 1;
+                rec.limit_minutes = 120;
+                copy_text(rec.mac, mac, MAC_SIZE);
                 return i;
             }
         }
         return -1;
     }
-    // A fresh table of the clients given, as a restarted daemon has it
-    // after its conf files.
+    // A fresh table of the clients given (timer on, 2 hours), as a restarted
+    // daemon has it after its conf files.
     void fresh_table(std::initializer_list<const char *> macs)
     {
         clear_client_table();
@@ -100,86 +108,121 @@ protected:
         return there;
     }
 
-    std::string store_;
+    std::string store_, boot_;
 };
 
-TEST_F(State, SavedThenRestoredByARestartAndAfterAReboot)
+// A restart of the daemon carries the running period on; after a reboot (or
+// with a state file of another boot) the usage file's counts are taken, and
+// its blocks made again before the first pass.
+TEST_F(State, RestartCarriesThePeriodRebootBlocksAgain)
 {
     fresh_table({C, A, B});
-    restore_state(kToday, 1000);  // no files yet
+    restore_state(1000);  // no files yet
+    count_day.date = 20261216;
     client_table[1].used_seconds = 100;  // A: 100 s, and a period since 950
     client_table[1].online_since = 950;
     client_table[1].blocked = 1;
     client_table[0].used_seconds = 5;  // C
-    save_state(kToday, 1030, SaveWhen::all_now);
-    // Sorted by MAC; B has nothing to keep.
-    EXPECT_EQ(state(), std::string("Date=2026-06-10\n") + A + " 180 1\n" + C + " 5 0\n");
-    EXPECT_EQ(usage(), std::string("Date=2026-06-10\n") + A + " 180\n" + C + " 5\n");
+    save_state(1030, SaveWhen::now);
+    // Sorted by MAC; B has nothing to keep. A's saved count runs ahead.
+    EXPECT_EQ(state(), std::string("Date=2026-12-16\nBoot=boot-1 1000 0 1030\n") + A +
+                           " 100 1 950\n" + C + " 5 0\n");
+    EXPECT_EQ(usage(), std::string("Date=2026-12-16\n") + A + " 900 1\n" + C + " 5 0\n");
 
-    // A restart: counts and blocked flags from the state file, the period
-    // starts again when the client is next seen.
     fresh_table({A, B, C});
-    restore_state(kToday, 5);
-    EXPECT_EQ(client_table[0].used_seconds, 180u);
-    EXPECT_EQ(client_table[0].online_since, 0u);
+    restore_state(1100);
+    EXPECT_EQ(client_table[0].used_seconds, 100u);
+    EXPECT_EQ(client_table[0].online_since, 950u);
+    EXPECT_EQ(client_table[0].was_connected, 1);
     EXPECT_EQ(client_table[0].blocked, 1);
     EXPECT_EQ(client_table[2].used_seconds, 5u);
-    EXPECT_EQ(client_table[2].blocked, 0);
-    EXPECT_EQ(client_table[1].used_seconds, 0u);
+    EXPECT_EQ(count_day.date, 20261216);
+    EXPECT_EQ(count_day.since, 1000u);
+    settle_lists();
+    EXPECT_EQ(log(), "");  // the lists hold A already
 
-    // The next day: no count; what is on the access lists still is.
-    fresh_table({A, B, C});
-    restore_state("2026-06-11", 5);
-    EXPECT_EQ(client_table[0].used_seconds, 0u);
-    EXPECT_EQ(client_table[0].blocked, 1);
-    EXPECT_EQ(client_table[2].used_seconds, 0u);
-
-    // A reboot: /tmp is empty, the counts come from the usage file and
-    // nothing is blocked.
-    std::filesystem::remove(dir_ + "/state");
-    fresh_table({A, B, C});
-    restore_state(kToday, 5);
-    EXPECT_EQ(client_table[0].used_seconds, 180u);
-    EXPECT_EQ(client_table[0].blocked, 0);
-    EXPECT_EQ(client_table[2].used_seconds, 5u);
-    // ... and of another day, none.
-    fresh_table({A, B, C});
-    restore_state("2026-06-11", 5);
-    EXPECT_EQ(client_table[0].used_seconds, 0u);
+    for (const char *how : {"another boot", "a reboot"}) {
+        if (std::string(how) == "a reboot")
+            std::filesystem::remove(dir_ + "/state");
+        else
+            spew(boot_, "boot-2\n");
+        fresh_table({A, B, C});
+        restore_state(5);
+        EXPECT_EQ(client_table[0].used_seconds, 900u) << how;
+        EXPECT_EQ(client_table[0].online_since, 0u) << how;
+        EXPECT_EQ(client_table[0].blocked, 0) << how;
+        EXPECT_EQ(client_table[2].used_seconds, 5u) << how;
+        EXPECT_EQ(count_day.date, 20261216) << how;
+        spew(root_ + "/sim/log", "");
+        settle_lists();
+        EXPECT_EQ(client_table[0].blocked, 1) << how;
+        EXPECT_EQ(log(), acl_log("ACLAddEntry", A)) << how;
+    }
 }
 
-// The state file at most once a minute, the usage file at most once every
-// ten minutes, each only when what it holds changed; at once when asked.
-TEST_F(State, WrittenOnlyWhenChangedAndNoOftenerThanTheirPeriods)
+// One client through an online hour, an idle stretch, a block, an unblock
+// and a clean stop: which files each pass writes, and what the usage file
+// then holds for it (-1: not looked at).
+TEST_F(State, UsageSavedAheadOfTheCountStateOnEvents)
 {
     fresh_table({A});
-    restore_state(kToday, 1000);
+    restore_state(1000);
+    count_day.date = 20261216;
     const std::string st = dir_ + "/state", us = store_ + "/usage";
     struct Step {
-        uint32_t now;
-        uint32_t used;  // A's count before the save
+        uint32_t now, used, since;
+        int32_t blocked;
         SaveWhen when;
         bool state, usage;  // written
+        long saved;
     } steps[] = {
-        {1001, 0, SaveWhen::due, false, false},     // nothing to keep
-        {1030, 10, SaveWhen::due, false, false},    // changed, too soon
-        {1060, 11, SaveWhen::due, true, false},     // a minute after start-up
-        {1100, 12, SaveWhen::due, false, false},
-        {1120, 13, SaveWhen::due, true, false},
-        {1500, 13, SaveWhen::due, false, false},    // nothing changed
-        {1599, 14, SaveWhen::due, true, false},
-        {1600, 15, SaveWhen::due, true, true},      // ten minutes: both
-        {1601, 16, SaveWhen::state_now, true, false},
-        {1602, 17, SaveWhen::all_now, true, true},
-        {1603, 17, SaveWhen::all_now, false, false},  // nothing changed
-        {9000, 17, SaveWhen::due, false, false},    // an idle router
+        {1001, 0, 0, 0, SaveWhen::due, true, false, -1},      // the state file's head
+        {1002, 0, 0, 0, SaveWhen::due, false, false, -1},     // idle
+        {1010, 0, 1010, 0, SaveWhen::due, true, true, 720},   // online: saved ahead
+        {1500, 0, 1010, 0, SaveWhen::due, false, false, -1},  // steady
+        {1670, 0, 1010, 0, SaveWhen::due, false, false, -1},
+        {1671, 0, 1010, 0, SaveWhen::due, true, true, 661 + 720},  // a minute before
+        {1700, 690, 0, 0, SaveWhen::due, true, false, -1},    // offline: still covered
+        {1710, 690, 1710, 0, SaveWhen::due, true, false, -1}, // online again, covered
+        {1720, 700, 0, 1, SaveWhen::due, true, true, 1381},   // a block: at once
+        {1730, 700, 0, 0, SaveWhen::due, true, false, -1},    // an unblock waits...
+        {2320, 700, 0, 0, SaveWhen::due, true, true, 1381},   // ...ten minutes
+        {2321, 700, 0, 0, SaveWhen::stop, true, true, 700},   // a clean stop: exact
+        {9000, 700, 0, 0, SaveWhen::due, false, false, -1},   // an idle router
     };
     for (const Step &s : steps) {
-        client_table[0].used_seconds = s.used;
-        save_state(kToday, s.now, s.when);
+        ClientRecord &rec = client_table[0];
+        rec.used_seconds = s.used;
+        rec.online_since = s.since;
+        rec.blocked = s.blocked;
+        save_state(s.now, s.when);
+        if (s.saved >= 0) {
+            EXPECT_EQ(usage(), std::string("Date=2026-12-16\n") + A + " " +
+                                   std::to_string(s.saved) + " " + std::to_string(s.blocked) +
+                                   "\n")
+                << s.now;
+        }
         EXPECT_EQ(written(st), s.state) << s.now;
         EXPECT_EQ(written(us), s.usage) << s.now;
     }
+}
+
+// A store that cannot be written: the usage file is tried again a minute
+// later, not at each pass, and saved once it can be.
+TEST_F(State, FailedSaveIsTriedAgainAfterAMinute)
+{
+    spew(dir_ + "/etc/kidstimer", "a file where the folder belongs");
+    fresh_table({A});
+    restore_state(1000);
+    count_day.date = 20261216;
+    client_table[0].online_since = 1000;
+    save_state(1001, SaveWhen::due);
+    std::filesystem::remove(dir_ + "/etc/kidstimer");
+    std::filesystem::create_directories(store_);
+    save_state(1060, SaveWhen::due);
+    EXPECT_FALSE(std::filesystem::exists(store_ + "/usage"));
+    save_state(1061, SaveWhen::due);
+    EXPECT_EQ(usage(), std::string("Date=2026-12-16\n") + A + " 781 0\n");
 }
 
 // Records of MACs no longer in the table are dropped at the next save; a
@@ -189,27 +232,28 @@ TEST_F(State, WrittenOnlyWhenChangedAndNoOftenerThanTheirPeriods)
 TEST_F(State, GoneClientsDroppedAndNothingRewrittenAfterARestart)
 {
     std::filesystem::create_directories(store_);
-    spew(dir_ + "/state", std::string("Date=2026-06-10\n") + A + " 300 0\n" + B + " 40 0\n");
+    spew(dir_ + "/state", std::string("Date=2026-06-10\nBoot=boot-1 5 0 0\n") + A + " 300 0\n" +
+                              B + " 40 0\n");
     spew(store_ + "/usage", std::string("Date=2026-06-10\n") + A + " 200\n");
     fresh_table({A});
-    restore_state(kToday, 10);
+    restore_state(10);
     EXPECT_EQ(client_table[0].used_seconds, 300u);
-    save_state(kToday, 10, SaveWhen::all_now);
-    EXPECT_EQ(state(), std::string("Date=2026-06-10\n") + A + " 300 0\n");
-    EXPECT_EQ(usage(), std::string("Date=2026-06-10\n") + A + " 300\n");
+    save_state(10, SaveWhen::now);
+    EXPECT_EQ(state(), std::string("Date=2026-06-10\nBoot=boot-1 5 0 10\n") + A + " 300 0\n");
+    EXPECT_EQ(usage(), std::string("Date=2026-06-10\n") + A + " 300 0\n");
 
     fresh_table({A, B});
-    restore_state(kToday, 10);
+    restore_state(20);
     std::filesystem::remove(dir_ + "/state");
     std::filesystem::remove(store_ + "/usage");
-    save_state(kToday, 10, SaveWhen::all_now);
+    save_state(20, SaveWhen::now);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/state"));
     EXPECT_FALSE(std::filesystem::exists(store_ + "/usage"));
 
-    // A count cleared to nothing leaves an empty file.
+    // A count cleared to nothing leaves a file with no record.
     client_table[0].used_seconds = 0;
-    save_state(kToday, 10, SaveWhen::all_now);
-    EXPECT_EQ(state(), "");
+    save_state(20, SaveWhen::now);
+    EXPECT_EQ(state(), "Date=2026-06-10\nBoot=boot-1 5 0 20\n");
     EXPECT_EQ(usage(), "");
 }
 

@@ -86,23 +86,26 @@ TEST_F(KidsState, HalfWrittenFileAndItsRewriteLeaveRemainingWhereItWas)
     EXPECT_LE(remaining(A), after_half) << status_of(A);
 }
 
-// kill -9 and a new daemon: A's count goes on where the state file left it
-// (a minute at most is lost), and B, which the first daemon blocked and
-// which is allowed now, leaves all six lists in the first pass. A
-// reset_timer then clears the saved count too.
+// kill -9 and a new daemon: A's running period goes on from where the
+// state file has it (the monotonic clock runs on, not faked here: nothing
+// counted is lost), and B, which the first daemon blocked and which is
+// allowed now, leaves all six lists in the first pass. A reset_timer then
+// clears the saved count too.
 TEST_F(KidsState, KilledAndStartedAgainCountsOnAndLiftsItsOldBlock)
 {
     conf(A, conf_text(A, "Tom", 1, "0:10"));
     conf(B, conf_text(B, "Ann", 0, "0:00", '0'));  // never allowed
     stations({A, B});
-    start_daemon();
-    wait_remaining_at_most(A, 7 * 60);
+    Start real_mono;
+    real_mono.env = {"FAKETIME_DONT_FAKE_MONOTONIC=1"};
+    start_daemon(real_mono);
+    wait_remaining_at_most(A, 10 * 60 - 2);
     EXPECT_EQ(acl_commands(B), on_all("ACLAddEntry", B));
     long before = remaining(A);
     kill_daemon("KILL");
 
     conf(B, conf_text(B, "Ann", 0, "0:00", '1'));  // allowed from now on
-    start_daemon();
+    start_daemon(real_mono);
     wait_passes(2);
     Lines b = acl_commands(B);
     Lines want = on_all("ACLAddEntry", B);
@@ -111,15 +114,16 @@ TEST_F(KidsState, KilledAndStartedAgainCountsOnAndLiftsItsOldBlock)
     EXPECT_EQ(b, want);
     EXPECT_FALSE(on_any_list(B));
     long after = remaining(A);
-    EXPECT_GE(after, 0) << status_of(A);
-    EXPECT_LE(after, before + 60 + 5) << status_of(A);
+    EXPECT_LE(after, before) << status_of(A);
+    EXPECT_GE(after, before - 30) << status_of(A);
 
     command("reset_timer " + A);
     usr1();
-    // Less than A had used before the reset (the count starts again at 0).
-    EXPECT_LT(used_in(state(), A), 10 * 60 - before) << state();
-    EXPECT_EQ(used_in(usage(), A), -1) << usage();
-    EXPECT_GE(remaining(A), 9 * 60) << status_of(A);
+    // The count starts again at 0; A is online, so the usage file holds it
+    // ahead, up to its limit at most.
+    EXPECT_EQ(used_in(state(), A), 0) << state();
+    EXPECT_LE(used_in(usage(), A), 10 * 60 + 1) << usage();
+    EXPECT_GE(remaining(A), 10 * 60 - 30) << status_of(A);
 }
 
 // SIGTERM saves the count before the daemon ends; after a reboot (/tmp and
@@ -153,9 +157,10 @@ TEST_F(KidsState, CleanStopAndRebootKeepRemainingNextDayGivesItAllBack)
     EXPECT_LE(a, 30 * 60) << now;
 }
 
-// A power cut (kill -9, then a reboot) loses at most the ten minutes since
-// the last save to persistent storage.
-TEST_F(KidsState, PowerCutLosesAtMostTenMinutes)
+// A power cut (kill -9, then a reboot) gives back nothing counted: the
+// usage file holds an online client's count ahead of it, by at most the 12
+// minutes until the next save.
+TEST_F(KidsState, PowerCutGivesNothingBack)
 {
     kidsconf(kidsconf_text(true, true, {kidsconf_client(A, "2:00")}));
     stations({A});
@@ -163,14 +168,14 @@ TEST_F(KidsState, PowerCutLosesAtMostTenMinutes)
     wait_remaining_at_most(A, 2 * 3600 - 25 * 60);
     long before = remaining(A);
     kill_daemon("KILL");
-    EXPECT_GE(used_in(usage(), A), 20 * 60 - 5) << usage();
+    EXPECT_GE(used_in(usage(), A), 2 * 3600 - before) << usage();
 
     reboot();
     start_daemon({.clock = "@2026-06-10 18:00:00"});
     wait_passes(2);
     long after = remaining(A);
-    EXPECT_GE(after, 0) << status_of(A);
-    EXPECT_LE(after, before + 10 * 60 + 5) << status_of(A);
+    EXPECT_LE(after, before) << status_of(A);
+    EXPECT_GE(after, before - 12 * 60 - 5) << status_of(A);
 }
 
 // Records that do not parse are ignored whole and reported once per file
@@ -196,7 +201,9 @@ TEST_F(KidsState, BadRecordsAreReportedOnceAndIgnored)
     EXPECT_LE(std::labs(a - (c - 1200)), 5) << now;
     kill_daemon("KILL");
     r.remove("tmp/kidstimer/state");
-    EXPECT_EQ(usage(), usage_text);
+    // The first daemon saved its online clients' counts ahead: the bad
+    // lines once more.
+    r.write("etc/kidstimer/usage", usage_text);
     start_daemon();
     wait_passes(3);
     now = status();
