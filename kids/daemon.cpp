@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include "files.h"
+#include "kids_lock.h"
 #include "state.h"
 #include "status.h"
 #include "uci_utils.h"
+#include "wifi_watch.h"
 
 int32_t lan_dhcp_on = 1;
 int last_weekday;
@@ -192,10 +194,13 @@ void process_command_file()
 
 int run_daemon(int argc, char **argv)
 {
+    if (!hold_daemon_lock())
+        return 1;
     if (daemon(0, 1) != 0) {
         perror("daemon");
         return 1;
     }
+    record_daemon_pid();
     install_handlers();
     clear_client_table();
     bool loop = true;
@@ -240,6 +245,7 @@ int run_daemon(int argc, char **argv)
         // day for the next one. A pass that did not get to its clients
         // leaves the day as it was.
         release_orphans();
+        readd_blocks_after_wifi_restart();
         int weekday = get_client_list();
         if (weekday >= 0)
             last_weekday = weekday;
