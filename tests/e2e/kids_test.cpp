@@ -1,10 +1,10 @@
 // kids as a daemon in the simulated router: station scan, DPI names, the
 // status file, enforcement at the access lists, reload and commands.
 //
-// The daemon runs under libfaketime, its clock sped up, in a run that lasts
-// until the test lets it end. The test follows its passes through the
-// station-table requests it makes (one "0x8BFF ra0" per pass in the request
-// log) and reads the router's files meanwhile.
+// The daemon runs under libfaketime, its clock sped up, started by the
+// fixture's control loop (kids_router.h) in a run that lasts until the test
+// stops it; the test follows its passes and reads the router's files
+// meanwhile.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -19,65 +19,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "router.h"
-#include "trace.h"
+#include "kids_router.h"
 
 namespace {
 
-constexpr char kFaketime[] = "LD_PRELOAD=/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-// Central European time with its daylight-saving rules.
-constexpr char kCET[] = "TZ=CET-1CEST,M3.5.0,M10.5.0/3";
-
-const std::string A = "3c:22:fb:10:20:31";
-const std::string B = "a4:83:e7:5b:0c:02";
-const std::string C = "f0:18:98:aa:bb:03";
-const Lines kAclIfs = {"ra0", "ra1", "ra2", "rai0", "rai1", "rai2"};
-
-// A schedule row: one value for all 24 hours.
-std::string row(char v)
-{
-    std::string s(47, ',');
-    for (int h = 0; h < 24; ++h)
-        s[2 * h] = v;
-    return s;
-}
-
-struct Conf {
-    std::string mac = "", name = "";
-    int timer = 0, schedule = 0;
-    std::string set_time = "0:00";
-    std::string rows[7] = {row('1'), row('1'), row('1'), row('1'), row('1'), row('1'), row('1')};
-    int valid = 1;
-    std::string text() const
-    {
-        std::string t = "MAC=" + mac + "\nID=-1\nMachineName=" + name +
-                        "\nTimerOn=" + std::to_string(timer) +
-                        "\nScheduleOn=" + std::to_string(schedule) + "\nSetTime=" + set_time + "\n";
-        for (int d = 0; d < 7; ++d)
-            t += "Schedule" + std::to_string(d) + "=" + rows[d] + "\n";
-        return t + "Valid=" + std::to_string(valid) + "\n";
-    }
-};
-
-// The status line of a client, as the web interface reads it.
-struct Line {
-    std::string id = "-1", mac = "", type = "", name = "", host = "";
-    bool timer = false, schedule = false;
-    std::string limit = "0:00", remaining = "0:00:00";
-    bool connected = false;
-    std::string ip = "不明";
-    bool removed = false;
-    std::string text() const
-    {
-        auto b = [](bool v) { return v ? "true" : "false"; };
-        return "{\"id\":\"" + id + "\",\"mac\":\"" + mac + "\",\"type\":\"" + type +
-               "\",\"name\":\"" + name + "\",\"host\":\"" + host +
-               "\",\"timer\":{\"timerEnabled\":" + b(timer) + ",\"scheduleEnabled\":" +
-               b(schedule) + ",\"limit\":\"" + limit + "\"},\"status\":{\"remaining\":\"" +
-               remaining + "\",\"connected\":" + b(connected) + ",\"ip\":\"" + ip +
-               "\",\"removed\":" + b(removed) + "}}\n";
-    }
-};
+using namespace kids_e2e;
 
 // A minimal JSON checker: one object per line, strings with valid escapes.
 struct Json {
@@ -165,141 +111,7 @@ bool json_object_line(const std::string &line)
     return j.i == line.size();
 }
 
-// The daemon in a run of its own, and the means to follow it.
-class Kids : public ::testing::Test {
-protected:
-    // speed: how much faster than real time the daemon's clock runs.
-    void start(const std::string &faketime, const std::vector<std::string> &env = {},
-               const std::string &args = "", int speed = 60)
-    {
-        std::vector<std::string> all = {kFaketime, "FAKETIME=" + faketime + " x" + std::to_string(speed),
-                                        "SIM_REQUEST_LOG=/tmp/requests"};
-        all.insert(all.end(), env.begin(), env.end());
-        // The control loop ticks about every 20 ms of real time.
-        std::string tick = std::to_string(speed / 50.0);
-        std::string script = "kids " + args +
-                             "; until [ -e /tmp/stop ]; do"
-                             " if [ -e /tmp/sig ]; then killall -$(cat /tmp/sig) kids; rm -f /tmp/sig; fi;"
-                             " if [ -e /tmp/storm ]; then for i in $(seq $(cat /tmp/storm)); do"
-                             " killall -USR1 kids; done; rm -f /tmp/storm; fi;"
-                             " sleep " + tick + "; done";
-        daemon_ = std::thread([this, script, all] { result_ = r.run({"sh", "-c", script}, "", all); });
-        running_ = true;
-    }
-    void stop()
-    {
-        if (!running_)
-            return;
-        r.write("tmp/stop", "");
-        daemon_.join();
-        running_ = false;
-        EXPECT_EQ(result_.status, 0) << result_.err;
-    }
-    void TearDown() override { stop(); }
-
-    size_t passes() const
-    {
-        size_t n = 0;
-        for (const std::string &l : lines_of(r.read("tmp/requests")))
-            n += l == "0x8BFF ra0";
-        return n;
-    }
-    // Waits until n more passes have begun: the one before the last has
-    // then published its status file in full.
-    void wait_passes(size_t n)
-    {
-        size_t want = passes() + n;
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (passes() < want && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GE(passes(), want) << "the daemon made no progress";
-    }
-    // A signal through the router's killall, then a pass that followed it.
-    void signal(const std::string &name)
-    {
-        r.write("tmp/sig", name);
-        while (r.exists("tmp/sig"))
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        wait_passes(2);
-    }
-    void usr1() { signal("USR1"); }
-    // n SIGUSR1 in a row, as fast as killall goes; true while they are sent.
-    void storm(int n) const { r.write("tmp/storm", std::to_string(n)); }
-    bool storming() const { return r.exists("tmp/storm"); }
-    std::string status() const { return r.read("tmp/kidstimer/status"); }
-    // The access-list commands the daemon gave, in order.
-    Lines acl_commands() const
-    {
-        Lines out;
-        for (const std::string &l : r.log())
-            if (l.rfind("iwpriv ", 0) == 0)
-                out.push_back(l);
-        return out;
-    }
-    // The access-list commands for one MAC, in order.
-    Lines acl_commands(const std::string &mac) const
-    {
-        Lines out;
-        for (const std::string &l : acl_commands())
-            if (l.size() > mac.size() && l.compare(l.size() - mac.size(), mac.size(), mac) == 0)
-                out.push_back(l);
-        return out;
-    }
-    // Waits until the daemon has given n access-list commands for mac.
-    void wait_acl(const std::string &mac, size_t n)
-    {
-        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-        while (acl_commands(mac).size() < n && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        ASSERT_GE(acl_commands(mac).size(), n) << mac;
-        wait_passes(1);  // the last command has done its work
-    }
-    // One line of the status file, by MAC; "" when it has none.
-    std::string status_of(const std::string &mac) const
-    {
-        for (const std::string &l : lines_of(status()))
-            if (l.find("\"mac\":\"" + mac + "\"") != std::string::npos)
-                return l;
-        return "";
-    }
-    void command(const std::string &line) const { r.write("tmp/kidstimer/kids_command", line); }
-    static Lines on_all(const std::string &what, const std::string &mac)
-    {
-        Lines out;
-        for (const std::string &i : kAclIfs)
-            out.push_back("iwpriv " + i + " set " + what + "=" + mac);
-        return out;
-    }
-    static Lines cat(std::initializer_list<Lines> parts)
-    {
-        Lines out;
-        for (const Lines &p : parts)
-            out.insert(out.end(), p.begin(), p.end());
-        return out;
-    }
-    void conf(const Conf &c) const { r.write("tmp/kidstimer/" + c.mac + ".conf", c.text()); }
-    void stations(const std::string &ifname, const Lines &macs) const
-    {
-        std::string text;
-        for (const std::string &m : macs)
-            text += m + " -50 10\n";
-        r.write("sim/wifi/" + ifname + "/stations", text);
-    }
-    // The DPI engine knows A as an iPad and B without a device record.
-    void dpi() const
-    {
-        r.write("sim/dpi/users", A + " 5 7 1 2 3 4 kids-ipad\n" + B + " 9 9 0 0 0 0 phone\n");
-        r.write("tm_pattern/bwdpi.devdb.db",
-                "# DPI device database\n"
-                "5,7,0,0,0,0,\"Apple\",\"iOS\",\"Tablet\",\"iPad\",\"Apple iPad\",\"x\"\n"
-                "6,1,1,1,1,1,\"Samsung\",\"Android\",\"Phone\",\"Galaxy\",\"Android Phone\",\"y\"\n");
-    }
-
-    Router r;
-    std::thread daemon_;
-    ::Run result_;
-    bool running_ = false;
-};
+using Kids = KidsRouter;
 
 TEST_F(Kids, NewStationsAppearThenConnectedWithTypeHostAndAddress)
 {
@@ -307,9 +119,7 @@ TEST_F(Kids, NewStationsAppearThenConnectedWithTypeHostAndAddress)
     stations("ra0", {A, C});
     stations("rai0", {B});
     r.write("tmp/dhcp.leases", "1893456000 " + A + " 192.168.1.100 ipad *\n");
-    r.write("tmp/done", "");
-    start("@2026-06-10 12:00:00");
-    wait_passes(1);
+    start_daemon();
     std::string first;
     while ((first = status()).empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -336,7 +146,7 @@ TEST_F(Kids, NewStationsAppearThenConnectedWithTypeHostAndAddress)
 TEST_F(Kids, NothingBeforeStartUpCompletes)
 {
     stations("ra0", {A});
-    start("@2026-06-10 12:00:00");
+    start_daemon({.done = false, .first_pass = false});
     // Once start-up is through, the daemon only waits.
     for (int i = 0; i < 2000 && !r.exists("tmp/kidstimer/global_settings"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -379,8 +189,7 @@ TEST_F(Kids, DeviceDatabaseRewrittenSeenAtTheNextPassRemovedReportedEveryPass)
     rewrite(old);
     conf(Conf{.mac = A});
     stations("ra0", {A});
-    r.write("tmp/done", "");
-    start("@2026-06-10 12:00:00");
+    start_daemon();
     Line a{.mac = A, .type = "Apple iPad", .host = "kids-ipad", .connected = true};
     wait_passes(3);
     EXPECT_EQ(status(), a.text());
@@ -420,8 +229,7 @@ TEST_F(Kids, SchedulesLimitsRemovalAndCommandsBlockAndUnblockOnAllSixInterfaces)
     conf(c);
     stations("ra0", {A});
     stations("rai0", {B});
-    r.write("tmp/done", "");
-    start("@2026-06-10 12:00:00");
+    start_daemon();
 
     // B is outside its schedule from the first pass on; A once its minute
     // is used up.
@@ -481,8 +289,7 @@ TEST_P(KidsMidnight, DayCountCleared)
 {
     conf(Conf{.mac = A, .timer = 1, .set_time = "0:01"});
     stations("ra0", {A});
-    r.write("tmp/done", "");
-    start(GetParam(), {kCET}, "", 120);
+    start_daemon({.clock = GetParam(), .speed = 120, .env = {kCET}});
     wait_acl(A, 12);
     stop();
     Lines cmds = acl_commands(A);
@@ -493,30 +300,22 @@ TEST_P(KidsMidnight, DayCountCleared)
 
 TEST_F(Kids, NoTimerStartsUpButNeverRunsAPass)
 {
-    r.write("etc/config/kidsconf",
-            "\nconfig global 'global'\n\toption global_TimerEnabled '1'\n"
-            "\toption global_ScheduleEnabled '0'\n"
-            "\nconfig client '0'\n\toption MAC '" + A + "'\n\toption Name 'Tom'\n"
-            "\toption TimerEnabled '1'\n\toption ScheduleEnabled '1'\n"
-            "\toption TimerLimit '1:30'\n\toption Enabled '1'\n");
+    kidsconf(kidsconf_text(true, false, {{{"MAC", A}, {"Name", "Tom"}, {"TimerEnabled", "1"},
+                                          {"ScheduleEnabled", "1"}, {"TimerLimit", "1:30"},
+                                          {"Enabled", "1"}}}));
     stations("ra0", {A, B});
-    r.write("tmp/done", "");
-    start("@2026-06-10 12:00:00", {}, "no_timer");
+    start_daemon({.args = "no_timer", .first_pass = false});
     for (int i = 0; i < 2000 && !r.exists("tmp/kidstimer/" + A + ".conf"); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     command("del_client " + A);
-    r.write("tmp/sig", "USR1");
-    while (r.exists("tmp/sig"))
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    send("USR1");
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     stop();
 
-    EXPECT_EQ(result_.err, "no timer\n");
+    EXPECT_EQ(loop_result().err, "no timer\n");
     EXPECT_EQ(r.read("tmp/kidstimer/global_settings"), "TimerOn=1\nScheduleOn=0\n");
-    Conf exported{.mac = A, .name = "Tom", .timer = 1, .schedule = 0, .set_time = "1:30"};
-    for (std::string &day : exported.rows)
-        day = row('0');
+    Conf exported = Conf{.mac = A, .name = "Tom", .timer = 1, .schedule = 0, .set_time = "1:30"}.days('0');
     EXPECT_EQ(r.read("tmp/kidstimer/" + A + ".conf"),
               std::regex_replace(exported.text(), std::regex("ID=-1"), "ID=0"));
     // No pass: no station request, no status file, no access-list command,
@@ -536,15 +335,11 @@ TEST_F(Kids, NoTimerStartsUpButNeverRunsAPass)
 TEST_F(Kids, MacInCapitalsIsOneClientAndEnforced)
 {
     const std::string upper = "3C:22:FB:10:20:31";
-    r.write("etc/config/kidsconf",
-            "\nconfig global 'global'\n\toption global_TimerEnabled '1'\n"
-            "\toption global_ScheduleEnabled '0'\n"
-            "\nconfig client '0'\n\toption MAC '" + upper + "'\n\toption Name 'Tom'\n"
-            "\toption TimerEnabled '1'\n\toption TimerLimit '0:01'\n\toption Enabled '1'\n");
+    kidsconf(kidsconf_text(true, false, {{{"MAC", upper}, {"Name", "Tom"}, {"TimerEnabled", "1"},
+                                          {"TimerLimit", "0:01"}, {"Enabled", "1"}}}));
     r.write("tmp/dhcp.leases", "1893456000 " + upper + " 192.168.1.100 tablet *\n");
     stations("ra0", {A});
-    r.write("tmp/done", "");
-    start("@2026-06-10 12:00:00");
+    start_daemon();
     wait_acl(A, 6);
     EXPECT_EQ(acl_commands(), on_all("ACLAddEntry", A));
     EXPECT_EQ(r.run({"ls", "/tmp/kidstimer"}).out, A + ".conf\nglobal_settings\nstate\nstatus\nstatus.tmp\n");
@@ -594,9 +389,8 @@ TEST_F(Kids, LinksPlantedInTheFolderAreNeverWrittenThrough)
         ASSERT_EQ(symlink(("/" + p.target).c_str(), r.path("tmp/kidstimer/" + p.name).c_str()), 0);
     }
     stations("ra0", {A});  // new: it gets a default conf file
-    r.write("tmp/done", "");
     mode_t before = umask(0);
-    start("@2026-06-10 12:00:00");
+    start_daemon();
     wait_passes(4);
     umask(before);
     stop();
@@ -626,8 +420,7 @@ TEST_F(Kids, FifosInTheFolderDoNotHangTheDaemon)
 {
     ASSERT_EQ(mkfifo(r.path("tmp/kidstimer/" + B + ".conf").c_str(), 0666), 0);
     stations("ra0", {A});
-    r.write("tmp/done", "");
-    start("@2026-06-10 12:00:00");
+    start_daemon();
     wait_passes(3);
     ASSERT_EQ(mkfifo(r.path("tmp/kidstimer/kids_command").c_str(), 0666), 0);
     usr1();
@@ -644,19 +437,10 @@ TEST_F(Kids, LongConfLineCarriesNoSetting)
             Conf{.mac = A, .name = "Tom", .timer = 1, .set_time = "2:00"}.text() +
                 "MachineName=" + std::string(4100, 'x') + "SetTime=0:01\n");
     stations("ra0", {A});
-    r.write("tmp/done", "");
-    start("@2026-06-10 12:00:00");
-    // Two and a half minutes of the daemon's clock (under the emulator a
-    // pass takes longer than its second, so passes are not counted).
-    static const std::regex used("\"remaining\":\"1:([0-9]{2}):([0-9]{2})\"");
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    for (int left = 3600; left > 57 * 60 + 30 && std::chrono::steady_clock::now() < until;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::smatch m;
-        std::string line = status_of(A);
-        if (std::regex_search(line, m, used))
-            left = std::stoi(m[1]) * 60 + std::stoi(m[2]);
-    }
+    start_daemon();
+    // Two and a half minutes of the daemon's clock.
+    wait_until([&] { long left = remaining(A); return left >= 0 && left <= 2 * 3600 - 150; },
+               kAnyPasses);
     stop();
     EXPECT_EQ(acl_commands(), Lines{});
     EXPECT_TRUE(std::regex_search(status_of(A), std::regex(
@@ -677,8 +461,7 @@ TEST_F(Kids, LeasesOfOtherDevicesHoldingTheMacDoNotMisdirectTheLookup)
             "1893456000 " + B + " 192.168.1.101 phone *\n"
             "1893456000 " + C + " 192.168.1.102 tv 01:" + std::string(300, 'f') + "\n");
     stations("ra0", {A, B, C});
-    r.write("tmp/done", "");
-    start("@2026-06-10 12:00:00");
+    start_daemon();
     wait_passes(3);
     stop();
     Line a{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true, .ip = "192.168.1.100"};
@@ -701,8 +484,7 @@ TEST_F(Kids, ReaderInATightLoopSeesWholeFilesOfValidJson)
               .set_time = "2:00"});
     stations("ra0", {A, B});
     stations("rai0", {C});
-    r.write("tmp/done", "");
-    start("@2026-06-10 12:00:00");
+    start_daemon();
     wait_passes(2);
 
     std::atomic<bool> done{false};
@@ -721,7 +503,7 @@ TEST_F(Kids, ReaderInATightLoopSeesWholeFilesOfValidJson)
                 bad = text;
         }
     });
-    wait_passes(std::string(ROUTERSIM_ARCH).empty() ? 100 : 10);
+    wait_passes(kEmulated ? 10 : 100);
     done = true;
     reader.join();
     stop();
@@ -743,11 +525,11 @@ TEST_F(Kids, SteadyStatePassStartsNoProcess)
     conf(Conf{.mac = A, .timer = 1, .set_time = "2:00"});
     stations("ra0", {A, B});
     r.write("tmp/done", "");
-    std::string script = "kids; until [ \"$(grep -c '0x8BFF ra0' /tmp/requests)\" -ge 8 ]; do"
+    std::string script = "kids; until [ \"$(grep -c '0x8BFF ra0' /sim/requests)\" -ge 8 ]; do"
                          " sleep 1; done; killall kids";
     auto procs = traced(r, {"sh", "-c", script},
                         {kFaketime, "FAKETIME=@2026-06-10 12:00:00 x60",
-                         "SIM_REQUEST_LOG=/tmp/requests"});
+                         "SIM_REQUEST_LOG=/sim/requests"});
     ASSERT_TRUE(procs) << "strace cannot trace inside the simulated router";
     // global_settings is written by the daemon itself: no shell at all.
     EXPECT_EQ(shell_lines(*procs), Lines{});
@@ -770,21 +552,19 @@ TEST_F(Kids, DayCountKeptWhenClocksGoBack)
 {
     conf(Conf{.mac = A, .timer = 1, .set_time = "4:00"});
     stations("ra0", {A});
-    r.write("tmp/done", "");
     constexpr int speed = 3000;
-    start("@2026-10-25 00:30:00", {kCET}, "", speed);
+    start_daemon({.clock = "@2026-10-25 00:30:00", .speed = speed, .env = {kCET}});
     // Until less than an hour is left: past 03:00 on the clock face, which
     // comes twice, after 3 hours of use.
     std::vector<std::string> seen;
     std::regex remaining("\"remaining\":\"([0-9]+:[0-9]{2}:[0-9]{2})\"");
-    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (std::chrono::steady_clock::now() < until && (seen.empty() || seen.back() >= "1:00:00")) {
+    wait_until([&] {
         std::smatch m;
         std::string line = status_of(A);
         if (std::regex_search(line, m, remaining) && (seen.empty() || seen.back() != m[1]))
             seen.push_back(m[1]);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+        return !seen.empty() && seen.back() < "1:00:00";
+    }, kAnyPasses);
     stop();
     ASSERT_GE(seen.size(), 2u);
     // h:mm:ss with one hour digit sorts as time does.
@@ -814,8 +594,7 @@ TEST_F(Kids, RewritesInPlaceDuringSignalStormsLoseNoClient)
         conf(conf_of(m, "n"));
     stations("ra0", {A, B});
     stations("rai0", {C});
-    r.write("tmp/done", "");
-    start("@2026-06-10 12:00:00");
+    start_daemon();
     wait_passes(2);
 
     std::atomic<bool> done{false};
