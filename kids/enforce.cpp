@@ -68,8 +68,10 @@ void build_interface_names()
 
 void (*acl_changed)();
 
-// `iwpriv IF set ACL...Entry=MAC` on the six interfaces, one after the other.
-static void acl_commands(const ClientRecord &rec, int unblock)
+// `iwpriv IF set ACL...Entry=MAC` on interfaces first..last - 1 of the
+// table, one after the other.
+static void acl_commands(const ClientRecord &rec, int unblock, int first = 0,
+                         int last = ACL_IF_COUNT)
 {
     if (!mac_well_formed(rec.mac))
         return;
@@ -77,8 +79,8 @@ static void acl_commands(const ClientRecord &rec, int unblock)
     snprintf(text, sizeof text, "%s=%s", unblock ? "ACLDelEntry" : "ACLAddEntry", rec.mac);
     char prog[] = "iwpriv";
     char set[] = "set";
-    for (char *name : interface_names) {
-        char *argv[] = {prog, name, set, text, nullptr};
+    for (int i = first; i < last; i++) {
+        char *argv[] = {prog, interface_names[i], set, text, nullptr};
         run_and_wait(argv);
     }
 }
@@ -97,7 +99,7 @@ void set_acl(ClientRecord &rec, int unblock)
         acl_changed();
 }
 
-void acl_add_again(const ClientRecord &rec) { acl_commands(rec, 0); }
+void acl_add_again(const ClientRecord &rec, int i) { acl_commands(rec, 0, i, i + 1); }
 
 uint32_t mono_seconds()
 {

@@ -140,9 +140,10 @@ void build_interface_names();
 // returned. A MAC that is not well-formed is never put on a command line
 // (blocked is still set).
 void set_acl(ClientRecord &rec, int unblock);
-// The adds of a block once more, blocked and the saved state as they are:
-// after a Wi-Fi restart emptied the lists (wifi_watch.h).
-void acl_add_again(const ClientRecord &rec);
+// A block's add on interface i (index into interface_names) once more,
+// blocked and the saved state as they are: after a Wi-Fi restart emptied
+// that list (wifi_watch.h).
+void acl_add_again(const ClientRecord &rec, int i);
 // Called by set_acl when blocking, once blocked is 1 and before the first
 // add, and when unblocking, once blocked is 0 after the last delete, so that
 // a record of what is on the lists can be kept in step (null: nothing). A

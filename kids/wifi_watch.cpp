@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,8 +18,11 @@ struct IfSeen {
     long carrier_changes;
 };
 
-IfSeen seen[ACL_IF_COUNT];
-bool watching;  // seen[] holds the last look
+// What each list was last filled for: at the first block, or the add
+// after a restart.
+IfSeen filled[ACL_IF_COUNT];
+bool watching;  // filled[] holds it
+constexpr long IFF_UP_FLAG = 0x1;
 
 long read_attr(const char *ifname, const char *attr)
 {
@@ -37,14 +39,22 @@ long read_attr(const char *ifname, const char *attr)
     if (n <= 0)
         return -1;
     text[n] = '\0';
-    return strtol(text, nullptr, 10);
+    // flags is hexadecimal ("0x1003"), the others decimal.
+    return strtol(text, nullptr, 0);
 }
 
-void look(IfSeen out[ACL_IF_COUNT])
+IfSeen look(int i)
 {
-    for (int i = 0; i < ACL_IF_COUNT; i++)
-        out[i] = IfSeen{read_attr(interface_names[i], "ifindex"),
-                        read_attr(interface_names[i], "carrier_changes")};
+    return IfSeen{read_attr(interface_names[i], "ifindex"),
+                  read_attr(interface_names[i], "carrier_changes")};
+}
+
+// Up (IFF_UP in flags): a list to fill. One that is down is filled by the
+// driver when it comes up, which the next look sees as a change again.
+bool is_up(int i)
+{
+    long flags = read_attr(interface_names[i], "flags");
+    return flags >= 0 && (flags & IFF_UP_FLAG);
 }
 
 bool any_blocked()
@@ -61,7 +71,8 @@ void note_wifi_before_block()
 {
     if (watching)
         return;
-    look(seen);
+    for (int i = 0; i < ACL_IF_COUNT; i++)
+        filled[i] = look(i);
     watching = true;
 }
 
@@ -71,15 +82,18 @@ void readd_blocks_after_wifi_restart()
         watching = false;
         return;
     }
-    IfSeen now[ACL_IF_COUNT];
-    look(now);
-    bool first = !watching;
-    bool same = memcmp(now, seen, sizeof now) == 0;
-    memcpy(seen, now, sizeof seen);
-    watching = true;
-    if (first || same)
+    if (!watching) {
+        note_wifi_before_block();
         return;
-    for (ClientRecord &rec : client_table)
-        if (!rec.free && rec.blocked)
-            acl_add_again(rec);
+    }
+    for (int i = 0; i < ACL_IF_COUNT; i++) {
+        IfSeen now = look(i);
+        if ((now.ifindex == filled[i].ifindex &&
+             now.carrier_changes == filled[i].carrier_changes) || !is_up(i))
+            continue;
+        filled[i] = now;
+        for (ClientRecord &rec : client_table)
+            if (!rec.free && rec.blocked)
+                acl_add_again(rec, i);
+    }
 }

@@ -7,14 +7,17 @@
 // restart to a program in sysfs: an interface taken down and up again
 // counts more carrier changes (`carrier_changes`), one registered afresh
 // (the driver module loaded again) has a new `ifindex`. Whenever either
-// differs on one of the six interfaces from what the daemon last saw, every
-// MAC it holds blocked is added to all six lists again (an add of a MAC the
-// list holds changes nothing). A pass that falls inside a restart sees the
-// interfaces go down, adds in vain, and adds again once they are up.
+// differs on one of the six interfaces from what its list was last filled
+// for, and the interface is up (IFF_UP in `flags`), every MAC the daemon
+// holds blocked is added to that list again (an add of a MAC the list holds
+// changes nothing). An interface seen down is left until it is up: the
+// driver builds its list as it comes up. Each interface is followed on its
+// own, so one radio switched off for good keeps no other list waiting.
 //
 // Cost: nothing is read while no client is blocked (the state is then
-// forgotten); while one is, two small files per interface and pass, read
-// with no process started. Single-threaded, as the rest of the daemon.
+// forgotten); while one is, two small files per interface and pass (three
+// for an interface that changed), read with no process started.
+// Single-threaded, as the rest of the daemon.
 #pragma once
 
 // Folder of the interfaces: "/sys/class/net"; only tests point it
@@ -26,8 +29,8 @@ extern const char *sys_net_dir;
 // not missed.
 void note_wifi_before_block();
 
-// Once a pass: when a client is blocked and an interface went down and up
-// or was registered afresh since the last look, each blocked client's MAC
-// is added to all six lists again (its blocked flag and the state file stay
-// as they are).
+// Once a pass: when a client is blocked, each interface that went down and
+// up or was registered afresh since its list was last filled, and is up,
+// gets every blocked client's MAC again (blocked flags and the state file
+// stay as they are).
 void readd_blocks_after_wifi_restart();

@@ -77,23 +77,28 @@ protected:
     std::string sys_;
 };
 
-TEST_F(WifiWatch, BlockedMacsGoBackOnAllSixListsAfterARestartOthersDoNot)
+TEST_F(WifiWatch, BlockedMacsGoBackOnTheListsOfRestartedInterfacesOnceUp)
 {
-    // Each case: the interfaces' states a pass sees one after the other
-    // after the restart began (i: index into kIfs; all others as before).
+    // Each case: the interfaces' states that passes see one after the other
+    // once the restart began (interfaces first..last changed, the others as
+    // before), and the interfaces whose lists get the blocked MAC again.
     struct Step {
-        int first, last;  // interfaces changed in this step
-        NetDev dev;       // dev.ifindex 0: each keeps its own
+        int first, last;
+        NetDev dev;  // dev.ifindex 0: each keeps its own
     };
     struct Case {
         const char *what;
         std::vector<Step> steps;
-        int rounds;  // times the blocked MAC's six adds are run
+        std::vector<int> refilled;
     } const cases[] = {
-        {"down and up between two passes", {{0, 5, {0, 3}}}, 1},
-        {"one radio only", {{3, 5, {0, 3}}}, 1},
-        {"a pass while down, then up", {{0, 5, {0, 2, false}}, {0, 5, {0, 3}}}, 2},
-        {"driver reloaded: new indexes, carrier changes counted afresh", {{0, 5, {20, 1}}}, 1},
+        {"down and up between two passes", {{0, 5, {0, 3}}}, {0, 1, 2, 3, 4, 5}},
+        {"a pass while down, then up", {{0, 5, {0, 2, false}}, {0, 5, {0, 3}}},
+         {0, 1, 2, 3, 4, 5}},
+        {"driver reloaded: new indexes, carrier changes counted afresh",
+         {{0, 5, {20, 1, false}}, {0, 5, {20, 1}}},
+         {0, 1, 2, 3, 4, 5}},
+        {"one radio only", {{3, 5, {0, 3}}}, {3, 4, 5}},
+        {"the 5 GHz radio stays off", {{0, 5, {0, 2, false}}, {0, 2, {0, 3}}}, {0, 1, 2}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,13 +118,19 @@ TEST_F(WifiWatch, BlockedMacsGoBackOnAllSixListsAfterARestartOthersDoNot)
                         s.dev.up});
             readd_blocks_after_wifi_restart();
         }
-        std::string rounds;
-        for (int n = 0; n < c.rounds; n++)
-            rounds += acl_log("ACLAddEntry", kBlocked);
-        EXPECT_EQ(log(), rounds);
-        EXPECT_EQ(lists(), on_all(kBlocked));
+        std::string adds, want;
+        for (int i : c.refilled) {
+            adds += std::string("iwpriv ") + kIfs[i] + " set ACLAddEntry=" + kBlocked + "\n";
+            want += std::string(kIfs[i]) + ":" + kBlocked + "\n";
+        }
+        EXPECT_EQ(log(), adds);
+        for (int i = 0; i < ACL_IF_COUNT; i++)
+            EXPECT_EQ(acl(kIfs[i]), want.find(kIfs[i] + std::string(":")) != std::string::npos
+                                        ? std::string(kBlocked) + "\n"
+                                        : "")
+                << kIfs[i];
         readd_blocks_after_wifi_restart();  // steady again
-        EXPECT_EQ(log(), rounds);
+        EXPECT_EQ(log(), adds);
         EXPECT_EQ(client_table[0].blocked, 1);
         EXPECT_EQ(client_table[1].blocked, 0);
     }
