@@ -7,31 +7,13 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "kids.h"
 #include "common/lock_file.h"
 #include "common/number.h"
 
 namespace {
 
 int held_fd = -1;
-constexpr long kRetryNanoseconds = 100 * 1000 * 1000;
-
-long mono_ms()
-{
-    struct timespec ts{};
-    clock_gettime(CLOCK_MONOTONIC, &ts);
-    return static_cast<long>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-// The pid the holder wrote, or 0.
-int holder_pid(int fd)
-{
-    char text[16] = {};
-    ssize_t n = pread(fd, text, sizeof text - 1, 0);
-    if (n <= 0)
-        return 0;
-    int pid = dec(text);
-    return pid > 0 ? pid : 0;
-}
 
 }  // namespace
 
@@ -40,23 +22,25 @@ bool hold_daemon_lock(const char *path, int wait_seconds)
     int fd = lock_file_open(path);
     if (fd < 0)
         return true;
-    long deadline = mono_ms() + wait_seconds * 1000L;
+    // Whole seconds of the monotonic clock: at least wait_seconds.
+    uint32_t start = mono_seconds();
     while (flock(fd, LOCK_EX | LOCK_NB) < 0) {
         if (errno != EWOULDBLOCK && errno != EINTR) {
             perror(path);
             close(fd);
             return true;
         }
-        if (mono_ms() >= deadline) {
-            int pid = holder_pid(fd);
-            if (pid)
+        if (mono_seconds() - start > static_cast<uint32_t>(wait_seconds)) {
+            char text[16] = {};
+            int pid = read(fd, text, sizeof text - 1) > 0 ? dec(text) : 0;
+            if (pid > 0)
                 fprintf(stderr, "kids: already running as pid %d\n", pid);
             else
                 fputs("kids: already running\n", stderr);
             close(fd);
             return false;
         }
-        struct timespec pause = {0, kRetryNanoseconds};
+        struct timespec pause = {0, 100 * 1000 * 1000};
         nanosleep(&pause, nullptr);
     }
     held_fd = fd;
@@ -65,11 +49,7 @@ bool hold_daemon_lock(const char *path, int wait_seconds)
 
 void record_daemon_pid()
 {
-    if (held_fd < 0)
-        return;
-    char text[16];
-    int n = snprintf(text, sizeof text, "%d\n", static_cast<int>(getpid()));
     // The pid only serves a refusal's message: the lock holds without it.
-    if (ftruncate(held_fd, 0) == 0)
-        (void)!pwrite(held_fd, text, static_cast<size_t>(n), 0);
+    if (held_fd >= 0 && ftruncate(held_fd, 0) == 0)
+        dprintf(held_fd, "%d\n", static_cast<int>(getpid()));
 }
