@@ -24,8 +24,9 @@ inline constexpr const char KIDS_PID_FILE[] = "/var/run/kids.pid";
 // `killall kids; kids`.
 inline constexpr int DAEMON_LOCK_WAIT_SECONDS = 10;
 
-// Takes the daemon lock at path, waiting up to wait_seconds while another
-// process holds it. false when it stayed held: "kids: already running as
+// Takes the daemon lock at path, waiting while another process holds it,
+// for wait_seconds (whole seconds of the monotonic clock, so up to one
+// more). false when it stayed held: "kids: already running as
 // pid N" (N from the file; without one readable, "kids: already running")
 // is then on standard error. A lock file that cannot be used is reported
 // and the daemon runs without it (true), as save and load do.
