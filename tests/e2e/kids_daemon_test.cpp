@@ -45,8 +45,9 @@ protected:
                 "'; kids 2>/sim/second.err; echo $? >/sim/second.status\n");
         return {r.read("sim/second.status"), r.read("sim/second.err")};
     }
-    // The pid in the daemon's pid file, once a process of it runs.
-    std::string running_pid() const
+    // The pid in the daemon's pid file, once a process of it runs (and it
+    // is not `old`).
+    std::string running_pid(const std::string &old = "") const
     {
         std::string pid;
         wait_until(
@@ -55,6 +56,8 @@ protected:
                 if (pid.empty() || pid.back() != '\n')
                     return false;
                 pid.pop_back();
+                if (pid == old)
+                    return false;
                 in_loop("kill -0 " + pid + " && echo alive >/sim/alive || rm -f /sim/alive\n");
                 return r.exists("sim/alive");
             },
@@ -97,8 +100,7 @@ TEST_F(KidsDaemon, RestartByKillallAndStartWaitsForTheOldOneAndTakesOver)
                            std::string(kNoon) + " x1");
     EXPECT_EQ(s.status, "0\n");
     EXPECT_EQ(s.err, "");
-    const std::string second = running_pid();
-    EXPECT_NE(second, first);
+    EXPECT_NE(running_pid(first), "");
 
     // The new daemon runs its passes with the old one's blocks: nothing
     // sent again, nothing lifted.
