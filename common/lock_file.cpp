@@ -54,7 +54,7 @@ bool private_lock_file(int fd, const char *path)
 
 }  // namespace
 
-bool lock_file_hold(const char *path)
+int lock_file_open(const char *path)
 {
     int fd = open_lock_file(path);
     if (fd < 0 && errno == ENOENT) {
@@ -63,12 +63,20 @@ bool lock_file_hold(const char *path)
     }
     if (fd < 0) {
         perror(path);
-        return false;
+        return -1;
     }
     if (!private_lock_file(fd, path)) {
         close(fd);
-        return false;
+        return -1;
     }
+    return fd;
+}
+
+bool lock_file_hold(const char *path)
+{
+    int fd = lock_file_open(path);
+    if (fd < 0)
+        return false;
     while (flock(fd, LOCK_EX) < 0) {
         if (errno != EINTR) {
             perror(path);

@@ -15,3 +15,9 @@
 // are reported on standard error; the run goes on without the lock. true
 // when the lock is held.
 bool lock_file_hold(const char *path);
+
+// The same lock file opened, checked and made as lock_file_hold() does, but
+// not locked: the descriptor (close-on-exec), or -1 after a report on
+// standard error. For callers that lock it their own way (flock with
+// LOCK_NB) and keep it open for the process's life.
+int lock_file_open(const char *path);

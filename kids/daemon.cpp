@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include "files.h"
+#include "kids_lock.h"
 #include "state.h"
 #include "status.h"
 #include "uci_utils.h"
+#include "wifi_watch.h"
 
 int32_t lan_dhcp_on = 1;
 
@@ -186,10 +188,13 @@ void process_command_file()
 
 int run_daemon(int argc, char **argv)
 {
+    if (!hold_daemon_lock())
+        return 1;
     if (daemon(0, 1) != 0) {
         perror("daemon");
         return 1;
     }
+    record_daemon_pid();
     install_handlers();
     clear_client_table();
     bool loop = true;
@@ -225,6 +230,7 @@ int run_daemon(int argc, char **argv)
             process_command_file();
         }
         settle_lists();
+        readd_blocks_after_wifi_restart();
         get_client_list();
         save_counts(SaveWhen::due);
         stop_if_requested();

@@ -49,5 +49,6 @@ int get_client_list();
 // case.
 void process_command_file();
 
-// Start-up and the main loop; returns only when detaching fails (1).
+// Start-up and the main loop; returns only when another daemon still runs
+// after the wait of kids_lock.h, or detaching fails (1).
 int run_daemon(int argc, char **argv);

@@ -9,6 +9,8 @@
 
 #include "kids.h"
 #include "uci_utils.h"
+#include "wifi_watch.h"
+#include "common/ifname.h"
 #include "common/text.h"
 
 extern char **environ;
@@ -36,11 +38,17 @@ void run_and_wait(char *const argv[])
 }
 
 // Three names from one radio's prefix. The prefix is cut so that the digit
-// always fits.
+// always fits; what is left of it must be a plain interface name (one that
+// begins with '-' would be an option of iwpriv), else it counts as missing,
+// as wavecfg reads interface names.
 void radio_names(char names[][IFNAME_SIZE], const char *prefix)
 {
+    char cut[IFNAME_SIZE - 1];
+    copy_text(cut, prefix, sizeof cut);
+    if (!ifname_ok(cut))
+        cut[0] = '\0';
     for (int i = 0; i < 3; i++) {
-        copy_text(names[i], prefix, IFNAME_SIZE - 1);
+        copy_text(names[i], cut, IFNAME_SIZE - 1);
         size_t len = strlen(names[i]);
         names[i][len] = static_cast<char>('0' + i);
         names[i][len + 1] = '\0';
@@ -60,27 +68,38 @@ void build_interface_names()
 
 void (*acl_changed)();
 
+// `iwpriv IF set ACL...Entry=MAC` on interfaces first..last - 1 of the
+// table, one after the other.
+static void acl_commands(const ClientRecord &rec, int unblock, int first = 0,
+                         int last = ACL_IF_COUNT)
+{
+    if (!mac_well_formed(rec.mac))
+        return;
+    char text[64];
+    snprintf(text, sizeof text, "%s=%s", unblock ? "ACLDelEntry" : "ACLAddEntry", rec.mac);
+    char prog[] = "iwpriv";
+    char set[] = "set";
+    for (int i = first; i < last; i++) {
+        char *argv[] = {prog, interface_names[i], set, text, nullptr};
+        run_and_wait(argv);
+    }
+}
+
 void set_acl(ClientRecord &rec, int unblock)
 {
     if (!unblock) {
         rec.blocked = 1;
         if (acl_changed)
             acl_changed();
+        note_wifi_before_block();
     }
-    if (mac_well_formed(rec.mac)) {
-        char text[64];
-        snprintf(text, sizeof text, "%s=%s", unblock ? "ACLDelEntry" : "ACLAddEntry", rec.mac);
-        char prog[] = "iwpriv";
-        char set[] = "set";
-        for (char *name : interface_names) {
-            char *argv[] = {prog, name, set, text, nullptr};
-            run_and_wait(argv);
-        }
-    }
+    acl_commands(rec, unblock);
     rec.blocked = unblock ? 0 : 1;
     if (unblock && acl_changed)
         acl_changed();
 }
+
+void acl_add_again(const ClientRecord &rec, int i) { acl_commands(rec, 0, i, i + 1); }
 
 uint32_t mono_seconds()
 {

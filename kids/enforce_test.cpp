@@ -312,7 +312,7 @@ protected:
     std::string dir_;
 };
 
-TEST_F(InterfaceNames, FromThePrefixesCutToFit)
+TEST_F(InterfaceNames, FromThePrefixesCutToFitNoneBeginningWithADash)
 {
     struct Case {
         std::string qcawifi;
@@ -325,6 +325,17 @@ TEST_F(InterfaceNames, FromThePrefixesCutToFit)
         {"config wifi 'wlan0'\n\toption ifprename 'wlan'\nconfig wifi 'wlan1'\n"
          "\toption ifprename '" + std::string(300, 'x') + "'\n",
          {"wla0", "wla1", "wla2", "xxx0", "xxx1", "xxx2"}},
+        // Not plain interface names: read as missing options, so no prefix
+        // ever becomes an option or a second word of iwpriv's.
+        {"config wifi 'wlan0'\n\toption ifprename '-i'\nconfig wifi 'wlan1'\n"
+         "\toption ifprename '--help'\n",
+         {"0", "1", "2", "0", "1", "2"}},
+        {"config wifi 'wlan0'\n\toption ifprename 'r a'\nconfig wifi 'wlan1'\n"
+         "\toption ifprename 'ra;'\n",
+         {"0", "1", "2", "0", "1", "2"}},
+        {"config wifi 'wlan0'\n\toption ifprename '-'\nconfig wifi 'wlan1'\n"
+         "\toption ifprename 'r-'\n",
+         {"0", "1", "2", "r-0", "r-1", "r-2"}},
     };
     for (const Case &c : cases) {
         spew(dir_ + "/conf/qcawifi", c.qcawifi);

@@ -175,7 +175,9 @@ constexpr int ACL_IF_COUNT = 6;
 constexpr size_t IFNAME_SIZE = 5;  // at most 4 characters
 
 // Entries 0-2: qcawifi.wlan0.ifprename + "0".."2"; 3-5: wlan1's. A prefix
-// too long for the room is cut. The station scan reads entries 0 and 3.
+// too long for the room is cut; one that, cut, fails ifname_ok()
+// (common/ifname.h) counts as missing. The station scan reads entries 0
+// and 3.
 extern char interface_names[ACL_IF_COUNT][IFNAME_SIZE];
 void build_interface_names();
 
@@ -185,6 +187,10 @@ void build_interface_names();
 // returned. A MAC that is not well-formed is never put on a command line
 // (blocked is still set).
 void set_acl(ClientRecord &rec, int unblock);
+// A block's add on interface i (index into interface_names) once more,
+// blocked and the saved state as they are: after a Wi-Fi restart emptied
+// that list (wifi_watch.h).
+void acl_add_again(const ClientRecord &rec, int i);
 // Called by set_acl when blocking, once blocked is 1 and before the first
 // add, and when unblocking, once blocked is 0 after the last delete, so that
 // a record of what is on the lists can be kept in step (null: nothing). A

@@ -5,6 +5,7 @@
 
 // The shared floor's helpers, used by nearly every handler.
 #include "common/console.h"
+#include "common/ifname.h"
 #include "common/number.h"
 #include "common/text.h"
 
@@ -17,14 +18,6 @@
 // line could do something else: the read is then the empty text.
 constexpr size_t CMDLINE_MAX = 512;  // buffer size, terminator included
 const char *uci_read(const char *fmt, ...) __attribute__((format(printf, 1, 2)));
-
-// An interface name read from UCI may reach a shell command line only when it
-// is a plain interface name: at most `max` characters out of [A-Za-z0-9_.-],
-// the first a letter or digit (a name that begins with '-' would be taken
-// for an option). The empty name (a missing option) passes. Callers treat a
-// name that fails like a missing option.
-constexpr size_t IFNAME_MAX = 15;
-bool ifname_ok(const char *name, size_t max = IFNAME_MAX);
 
 // Element `field` of the ';'-separated per-SSID list `key` of the radio's
 // block, through set_nth_value_flash(). A value that itself holds ';' would

@@ -381,4 +381,91 @@ TEST(RouterSim, RalinkInitClearAndShow)
     EXPECT_FALSE(r.exists("sim/nvram"));
 }
 
+// The interfaces in sysfs, as a program on the router reads them.
+std::string netdev(const Router &r, const std::string &ifc)
+{
+    std::string out;
+    for (const char *f : {"ifindex", "iflink", "flags", "operstate", "carrier_changes", "type"}) {
+        std::string v = r.read("sys/class/net/" + ifc + "/" + f);
+        out += std::string(f) + "=" + (v.empty() ? "" : v.substr(0, v.size() - 1)) + " ";
+    }
+    return out;
+}
+
+TEST(RouterSim, NetworkInterfacesInSysfs)
+{
+    Router r;
+    EXPECT_EQ(netdev(r, "lo"), "ifindex=1 iflink=1 flags=0x9 operstate=unknown carrier_changes=0 type=772 ");
+    int index = 2;
+    for (const char *ifc : {"ra0", "ra1", "ra2", "ra3", "rai0", "rai1", "rai2", "rai3", "apcli0",
+                            "apclii0"}) {
+        std::string i = std::to_string(index++);
+        EXPECT_EQ(netdev(r, ifc), "ifindex=" + i + " iflink=" + i +
+                                      " flags=0x1003 operstate=up carrier_changes=1 type=1 ")
+            << ifc;
+    }
+    // Inside the router they are /sys/class/net.
+    EXPECT_EQ(r.run({"cat", "/sys/class/net/rai0/ifindex"}).out, "6\n");
+}
+
+// A restart of the Wi-Fi driver: each access list built again from the
+// committed settings (the interface's AccessControlList<m>: 2860 for ra*,
+// rtdev for rai*; the MACs of the ';' list, each once), the interfaces
+// down and up; memory, flash and the log untouched.
+TEST(RouterSim, WifiRestartRebuildsTheListsFromFlashAndTakesTheInterfacesDownAndUp)
+{
+    Router r;
+    const Entries flash2860 = {{"AccessPolicy0", "2"},
+                               {"AccessControlList0", "aa:bb:cc:dd:ee:01;;AA:BB:CC:DD:EE:01;junk;"
+                                                      "aa:bb:cc:dd:ee:02"},
+                               {"AccessControlList2", "aa:bb:cc:dd:ee:03"}};
+    const Entries mem2860 = {{"AccessControlList1", "aa:bb:cc:dd:ee:09"}};  // not committed
+    r.set_block("2860", flash2860);
+    r.write("sim/nvram/2860", image_of(mem2860));
+    r.set_block("rtdev", {{"AccessControlList1", "aa:bb:cc:dd:ee:05"}});
+    for (const char *ifc : {"ra0", "ra1", "ra3", "rai1", "apcli0"})
+        r.write(std::string("sim/wifi/") + ifc + "/acl", "3c:22:fb:10:20:31\n");
+    r.write("sys/class/net/ra3/flags", "0x1002\n");  // down before
+    r.write("sys/class/net/ra3/operstate", "down\n");
+    const Lines log = r.log();
+
+    ::Run res = host(std::string(ROUTERSIM) + " wifi-restart " + quoted(r.root()));
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(res.out + res.err, "");
+    const std::pair<const char *, const char *> lists[] = {
+        {"ra0", "aa:bb:cc:dd:ee:01\naa:bb:cc:dd:ee:02\n"}, {"ra1", ""},
+        {"ra2", "aa:bb:cc:dd:ee:03\n"}, {"ra3", ""}, {"rai0", ""},
+        {"rai1", "aa:bb:cc:dd:ee:05\n"}, {"rai2", ""}, {"rai3", ""}, {"apcli0", ""},
+        {"apclii0", ""}};
+    for (const auto &[ifc, acl] : lists)
+        EXPECT_EQ(r.read(std::string("sim/wifi/") + ifc + "/acl"), acl) << ifc;
+    EXPECT_EQ(netdev(r, "ra0"),
+              "ifindex=2 iflink=2 flags=0x1003 operstate=up carrier_changes=3 type=1 ");
+    EXPECT_EQ(netdev(r, "ra3"),
+              "ifindex=5 iflink=5 flags=0x1002 operstate=down carrier_changes=1 type=1 ");
+    EXPECT_EQ(netdev(r, "lo"), "ifindex=1 iflink=1 flags=0x9 operstate=unknown carrier_changes=0 type=772 ");
+    EXPECT_EQ(r.block("2860", true), flash2860);
+    EXPECT_EQ(r.block("2860"), mem2860);
+    EXPECT_EQ(r.log(), log);
+
+    // The driver loaded again: interfaces registered afresh, with indexes
+    // after every one given before, carrier changes counted anew.
+    res = host(std::string(ROUTERSIM) + " wifi-restart " + quoted(r.root()) + " reload");
+    ASSERT_EQ(res.status, 0) << res.err;
+    EXPECT_EQ(netdev(r, "ra0"),
+              "ifindex=12 iflink=12 flags=0x1003 operstate=up carrier_changes=1 type=1 ");
+    EXPECT_EQ(netdev(r, "ra3"),
+              "ifindex=15 iflink=15 flags=0x1002 operstate=down carrier_changes=0 type=1 ");
+    EXPECT_EQ(r.read("sim/wifi/ra0/acl"), "aa:bb:cc:dd:ee:01\naa:bb:cc:dd:ee:02\n");
+
+    // A down interface takes no access-list edit.
+    ::Run down = r.run({"iwpriv", "ra3", "set", "ACLAddEntry=aa:bb:cc:dd:ee:01"});
+    EXPECT_EQ(down.status, 1);
+    EXPECT_EQ(down.err, "ra3       Interface doesn't accept private ioctl...\nset: Network is down\n");
+    EXPECT_EQ(r.read("sim/wifi/ra3/acl"), "");
+
+    EXPECT_EQ(host(std::string(ROUTERSIM) + " wifi-restart " + quoted(r.root()) + " x").status, 2);
+    EXPECT_EQ(host(std::string(ROUTERSIM) + " wifi-restart " + quoted(r.path("tmp"))).status, 2);
+}
+
 }  // namespace

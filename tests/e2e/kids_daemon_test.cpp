@@ -1,0 +1,171 @@
+// kids as the router's one daemon: a second start while one runs, a restart
+// by `killall kids; kids`, and blocks that outlive a restart of the Wi-Fi
+// driver (`routersim wifi-restart`).
+//
+// The daemons run under libfaketime in the fixture's control loop
+// (kids_router.h). A second start goes through the loop too, so that it
+// runs in the same router as the first and would, if it were not refused,
+// live on beside it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "kids_router.h"
+
+namespace {
+
+using namespace kids_e2e;
+
+// A client its schedule blocks at every hour, and one free to go online.
+const Conf kBlocked = Conf{.mac = A, .name = "Tom", .schedule = 1}.days('0');
+const Conf kFree = Conf{.mac = B, .name = "Ann", .schedule = 1}.days('1');
+
+class KidsDaemon : public KidsRouter {
+protected:
+    // Runs script in the control loop's shell (the router the daemon runs
+    // in) and returns once it has ended.
+    void in_loop(const std::string &script) const
+    {
+        r.write("sim/ctl/start", script);
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (r.exists("sim/ctl/start") && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        ASSERT_FALSE(r.exists("sim/ctl/start")) << script;
+    }
+    // `kids` started by hand, as a second start: its exit status and
+    // standard error.
+    struct Second {
+        std::string status, err;
+    };
+    Second second_kids(const std::string &before, const std::string &faketime) const
+    {
+        in_loop(before + "export FAKETIME='" + faketime +
+                "'; kids 2>/sim/second.err; echo $? >/sim/second.status\n");
+        return {r.read("sim/second.status"), r.read("sim/second.err")};
+    }
+    // The pid in the daemon's pid file, once a process of it runs (and it
+    // is not `old`).
+    std::string running_pid(const std::string &old = "") const
+    {
+        std::string pid;
+        wait_until(
+            [&] {
+                pid = r.read("var/run/kids.pid");
+                if (pid.empty() || pid.back() != '\n')
+                    return false;
+                pid.pop_back();
+                if (pid == old)
+                    return false;
+                in_loop("kill -0 " + pid + " && echo alive >/sim/alive || rm -f /sim/alive\n");
+                return r.exists("sim/alive");
+            },
+            2);
+        return pid;
+    }
+};
+
+TEST_F(KidsDaemon, SecondDaemonIsRefusedNamingTheRunningOne)
+{
+    conf(kBlocked);
+    start_daemon();
+    wait_acl(A, kAclIfs.size());
+    const std::string first = running_pid();
+    ASSERT_NE(first, "");
+
+    // It waits its 10 seconds (a fast clock makes them short), then gives up.
+    Second s = second_kids("", std::string(kNoon) + " x60");
+    EXPECT_EQ(s.status, "1\n");
+    EXPECT_EQ(s.err, "kids: already running as pid " + first + "\n");
+    EXPECT_EQ(running_pid(), first);
+
+    // One daemon: the block was sent once, and the passes go on.
+    wait_passes(3);
+    EXPECT_EQ(acl_commands(), on_all("ACLAddEntry", A));
+}
+
+TEST_F(KidsDaemon, RestartByKillallAndStartWaitsForTheOldOneAndTakesOver)
+{
+    conf(kBlocked);
+    conf(kFree);
+    start_daemon();
+    wait_acl(A, kAclIfs.size());
+    const std::string first = running_pid();
+
+    // The old daemon is held stopped for a second after its SIGTERM, so the
+    // new one finds the lock taken and waits (its clock at real speed).
+    Second s = second_kids("killall -STOP kids; killall -TERM kids;"
+                           " (sleep 1; killall -CONT kids) & ",
+                           std::string(kNoon) + " x1");
+    EXPECT_EQ(s.status, "0\n");
+    EXPECT_EQ(s.err, "");
+    EXPECT_NE(running_pid(first), "");
+
+    // The new daemon runs its passes with the old one's blocks: nothing
+    // sent again, nothing lifted.
+    wait_passes(2);
+    EXPECT_EQ(acl_commands(), on_all("ACLAddEntry", A));
+    EXPECT_NE(status_of(A), "");
+    EXPECT_NE(status_of(B), "");
+}
+
+// How the driver restarts: its interfaces taken down and up, or the module
+// loaded again (interfaces registered afresh).
+class KidsWifiRestart : public KidsDaemon, public ::testing::WithParamInterface<const char *> {
+protected:
+    void wifi_restart() const
+    {
+        std::string cmd = std::string(ROUTERSIM) + " wifi-restart '" + r.root() + "' " + GetParam();
+        ::Run res = host(cmd);
+        ASSERT_EQ(res.status, 0) << res.err;
+    }
+};
+
+TEST_P(KidsWifiRestart, EmptiedListsGetTheBlocksBackWithinTwoPasses)
+{
+    // The owner's own deny list on the first access point stays as it is.
+    const std::string own = "00:11:22:33:44:55";
+    r.set_block("2860", {{"AccessPolicy0", "2"}, {"AccessControlList0", own}});
+    conf(kBlocked);
+    conf(kFree);
+    stations("ra0", {B});
+    start_daemon();
+    wait_acl(A, kAclIfs.size());
+
+    wifi_restart();
+    EXPECT_TRUE(wait_until(
+        [&] {
+            for (const std::string &i : kAclIfs)
+                if (r.read("sim/wifi/" + i + "/acl").find(A) == std::string::npos)
+                    return false;
+            return true;
+        },
+        2));
+    wait_passes(2);
+    // The list as the restart built it from the settings, A added after.
+    EXPECT_EQ(r.read("sim/wifi/ra0/acl"), own + "\n" + A + "\n");
+    for (const std::string &i : kAclIfs) {
+        if (i != "ra0") {
+            EXPECT_EQ(r.read("sim/wifi/" + i + "/acl"), A + "\n") << i;
+        }
+    }
+    // Once more on each list: the block's own six adds, then those after
+    // the restart (a pass that reads an interface just as it comes up may
+    // add to it twice).
+    Lines cmds = acl_commands();
+    ASSERT_GE(cmds.size(), 2 * kAclIfs.size());
+    EXPECT_EQ(Lines(cmds.begin(), cmds.begin() + 6), on_all("ACLAddEntry", A));
+    for (const std::string &want : on_all("ACLAddEntry", A))
+        EXPECT_NE(std::find(cmds.begin() + 6, cmds.end(), want), cmds.end()) << want;
+    for (const std::string &c : cmds)
+        EXPECT_NE(c.find("ACLAddEntry=" + A), std::string::npos) << c;
+    EXPECT_NE(status_of(B).find("\"connected\":true"), std::string::npos) << status_of(B);
+}
+
+INSTANTIATE_TEST_SUITE_P(Driver, KidsWifiRestart, ::testing::Values("", "reload"),
+                         [](const auto &info) {
+                             return std::string(*info.param ? "ModuleReloaded" : "DownAndUp");
+                         });
+
+}  // namespace
