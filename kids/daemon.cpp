@@ -190,10 +190,10 @@ void process_command_file()
         save_counts(SaveWhen::all_now);
 }
 
-int run_daemon(int argc, char **argv)
+int run_daemon(int argc, char **argv, bool detach)
 {
-    if (daemon(0, 1) != 0) {
-        perror("daemon");
+    if (detach ? daemon(0, 1) != 0 : chdir("/") != 0) {
+        perror(detach ? "daemon" : "chdir");
         return 1;
     }
     install_handlers();
