@@ -12,11 +12,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: kids [-f] [no_timer]   the parental-control daemon; -f: in the foreground\n"
-    "       kids init              clear the client table (nothing else)\n"
-    "       kids save MAC          store the client's conf file into kidsconf\n"
-    "       kids load MAC          write the client's conf file from kidsconf\n"
-    "       kids --help | --version\n";
+    "usage: kids [-f] [no_timer]   the daemon; -f: in the foreground\n"
+    "       kids init | save MAC | load MAC | --help | --version\n";
 
 }  // namespace
 
