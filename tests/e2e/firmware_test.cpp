@@ -256,6 +256,8 @@ TEST_F(Boot, ExitStatusIsTheCommands)
 {
     EXPECT_EQ(r.boot({"sh", "-c", "exit 7"}).status, 7);
     EXPECT_EQ(r.boot({"no-such-command"}).status, 127);
+    // A folder that is not a router is not booted.
+    EXPECT_EQ(host("'" ROUTERSIM "' boot '" + r.path("etc") + "' true").status, 2);
 }
 
 // --- command lines ---------------------------------------------------------
