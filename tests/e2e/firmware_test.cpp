@@ -57,7 +57,9 @@ after_passes() {
     want=$(($(passes) + $1))
     until_ eval '[ $(passes) -ge $want ]'
 }
-pid_other_than() { [ -e $inst/pid ] && [ "$(cat $inst/pid)" != "$1" ]; }
+# Whether the supervisor has started a process other than $1 (its record
+# goes when the process ends and comes back with the next).
+pid_other_than() { p=$(cat $inst/pid 2>/dev/null) && [ -n "$p" ] && [ "$p" != "$1" ]; }
 )sh";
 
 class Boot : public ::testing::Test {
@@ -183,7 +185,7 @@ after_passes 1
 first=$(cat $inst/pid)
 kill -KILL $first
 until_ pid_other_than $first
-kill -KILL $(cat $inst/pid)
+kill -KILL $p
 until_ eval '! /etc/init.d/kids running'
 [ -e $inst/given_up ] && echo "given up"
 count
