@@ -113,7 +113,7 @@ after_passes 2
               "its parent is the supervisor\n"
               "/usr/sbin/kids -f\n"
               "still the same process\n");
-    // The boot's shutdown stopped it.
+    // Enabled as a package install does: started at boot, stopped at shutdown.
     EXPECT_TRUE(r.exists("etc/rc.d/S95kids"));
     EXPECT_TRUE(r.exists("etc/rc.d/K10kids"));
 }
