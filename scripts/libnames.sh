@@ -60,6 +60,8 @@ needs() {  # PROGRAM: its NEEDED names but the C library's, blank-separated
         sort | paste -sd' ' -
 }
 
+# Back to the stand-ins however this ends.
+trap 'relink uci_sim utils' EXIT
 relink "$STUBS/libplatform_uci.so" "$STUBS/libplatform_utils.so"
 rc=0
 for check in kids:libplatform_uci.so.1 wavecfg:libplatform_utils.so.1; do
@@ -75,5 +77,4 @@ for check in kids:libplatform_uci.so.1 wavecfg:libplatform_utils.so.1; do
 done
 compiled=$(grep -c 'Building' "$STUBS/build.log" || true)
 echo "objects compiled again: $compiled"
-relink uci_sim utils
 exit $rc
