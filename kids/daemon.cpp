@@ -186,12 +186,12 @@ void process_command_file()
         save_counts(SaveWhen::now);
 }
 
-int run_daemon(int argc, char **argv)
+int run_daemon(int argc, char **argv, bool detach)
 {
     if (!hold_daemon_lock())
         return 1;
-    if (daemon(0, 1) != 0) {
-        perror("daemon");
+    if (detach ? daemon(0, 1) != 0 : chdir("/") != 0) {
+        perror(detach ? "daemon" : "chdir");
         return 1;
     }
     record_daemon_pid();

@@ -49,6 +49,9 @@ int get_client_list();
 // case.
 void process_command_file();
 
-// Start-up and the main loop; returns only when another daemon still runs
-// after the wait of kids_lock.h, or detaching fails (1).
-int run_daemon(int argc, char **argv);
+// Start-up and the main loop; argv[1] may be "no_timer". With detach the
+// process first leaves its terminal and parent (daemon(3)); without, it stays
+// the process its starter (a supervisor) waits for. Returns only when
+// another daemon still runs after the wait of kids_lock.h, or detaching
+// fails (1).
+int run_daemon(int argc, char **argv, bool detach);

@@ -1,12 +1,21 @@
 // kids: the parental-control daemon, or one of its one-shot jobs when the
 // first argument is a command word.
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
 
 #include "daemon.h"
 #include "common/lock_file.h"
 #include "kids_lock.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: kids [-f] [no_timer]   the daemon; -f: in the foreground\n"
+    "       kids init | save MAC | load MAC | --help | --version\n";
+
+}  // namespace
 
 int main(int argc, char **argv)
 {
@@ -18,6 +27,18 @@ int main(int argc, char **argv)
     umask(022);
 
     const char *word = argc > 1 ? argv[1] : "";
+    if (strcmp(word, "--help") == 0) {
+        fputs(kUsage, stdout);
+        return 0;
+    }
+    if (strcmp(word, "--version") == 0) {
+        fputs("kids " WAVE_VERSION "\n", stdout);
+        return 0;
+    }
+    // -f: a supervisor keeps the daemon; the words after it are read as
+    // they would be without it.
+    if (strcmp(word, "-f") == 0)
+        return run_daemon(argc - 1, argv + 1, false);
     if (strcmp(word, "init") == 0) {
         clear_client_table();
         return 0;
@@ -32,5 +53,5 @@ int main(int argc, char **argv)
         load_command(argv[2]);
         return 0;
     }
-    return run_daemon(argc, argv);
+    return run_daemon(argc, argv, true);
 }

@@ -20,13 +20,18 @@ PROGRAMS=(wavecfg:65536 kids:40960)
 TMP=$(mktemp -d "${TMPDIR:-/tmp}/size.XXXXXX")
 trap 'rm -rf "$TMP"' EXIT
 
-# The binutils of the program's machine: the cross tools for MIPS.
-tools_for() {
-    case $(readelf -h "$1" 2>/dev/null | sed -n 's/^ *Machine: *//p') in
-    MIPS*) echo mipsel-linux-gnu- ;;
-    *) echo "" ;;
-    esac
+# The binutils of the toolchain that built the programs, as the build's
+# CMake cache names them (CMAKE_STRIP, CMAKE_READELF; size(1) beside strip,
+# with the same prefix): an SDK's toolchain file brings its own. Without a
+# cache, the host's.
+cached() {  # NAME
+    sed -n "s/^$1:[A-Z]*=//p" "$BUILD/CMakeCache.txt" 2>/dev/null | head -n 1
 }
+STRIP=$(cached CMAKE_STRIP)
+STRIP=${STRIP:-strip}
+READELF=$(cached CMAKE_READELF)
+READELF=${READELF:-readelf}
+SIZE=${STRIP%strip}size
 
 printf '%-8s %9s %9s %7s %7s %7s %9s  %s\n' program built stripped text data bss budget needs
 rc=0
@@ -37,12 +42,11 @@ for entry in "${PROGRAMS[@]}"; do
     f=$BUILD/bin/$prog
     [ -f "$f" ] || continue
     seen=1
-    pre=$(tools_for "$f")
-    "${pre}strip" -o "$TMP/$prog" "$f"
+    "$STRIP" -o "$TMP/$prog" "$f"
     built=$(stat -c %s "$f")
     stripped=$(stat -c %s "$TMP/$prog")
-    read -r text data bss _ < <("${pre}size" "$TMP/$prog" | sed -n 2p)
-    needs=$("${pre}readelf" -d "$TMP/$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | paste -sd, -)
+    read -r text data bss _ < <("$SIZE" "$TMP/$prog" | sed -n 2p)
+    needs=$("$READELF" -d "$TMP/$prog" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | paste -sd, -)
     verdict=ok
     if [ "$stripped" -gt "$budget" ]; then
         verdict=OVER

@@ -4,7 +4,8 @@
 #   build-mipsel/   cross build for the router's MIPS processor, whole test
 #                   suite under the user-mode emulator
 #   build-router/   the router's own build (real devices): compiled and
-#                   linked only, it cannot run here
+#                   linked only, it cannot run here; linked once more
+#                   against libraries of other names (scripts/libnames.sh)
 #   build-asan/     native build with AddressSanitizer and UBSan, whole test
 #                   suite: a memory fault or undefined behaviour fails it
 # Fails when any build or test suite fails.
@@ -40,10 +41,13 @@ check() {  # NAME FOLDER [CMAKE-OPTION...]
 
 check native build
 check mipsel build-mipsel "${cross[@]}"
-if build build-router -DWAVE_PLATFORM=router "${cross[@]}"; then
-    result[router]="built"
-else
+if ! build build-router -DWAVE_PLATFORM=router "${cross[@]}"; then
     result[router]="build failed"
+elif ! scripts/libnames.sh build-router; then
+    # The programs linked against libraries of given names need those.
+    result[router]="library names not taken"
+else
+    result[router]="built"
 fi
 check asan build-asan -DWAVE_SANITIZE=ON
 

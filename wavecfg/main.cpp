@@ -1,4 +1,7 @@
 // wavecfg: one command per run, chosen by the first argument.
+#include <cstdio>
+#include <cstring>
+
 #include "cmdtable.h"
 #include "commands.h"
 #include "nvram/settings_lock.h"
@@ -34,6 +37,11 @@ constexpr CommandFamily kTopLevel{
 
 int main(int argc, char **argv)
 {
+    // Not a command word: the table's usage texts stay as they are.
+    if (argc > 1 && strcmp(argv[1], "--version") == 0) {
+        fputs("wavecfg " WAVE_VERSION "\n", stdout);
+        return 0;
+    }
     settings_lock_use(SETTINGS_LOCK_FILE);
     dispatch_family(kTopLevel, argc, argv);
     return 0;

@@ -132,6 +132,14 @@ Run Router::run(const std::vector<std::string> &argv, const std::string &input,
     return spawn(full, input, env, scratch_);
 }
 
+Run Router::boot(const std::vector<std::string> &argv, const std::string &input,
+                 const std::vector<std::string> &env) const
+{
+    std::vector<std::string> full = {ROUTERSIM, "boot", root_};
+    full.insert(full.end(), argv.begin(), argv.end());
+    return spawn(full, input, env, scratch_);
+}
+
 std::string Router::read(const std::string &rel) const { return slurp(path(rel)); }
 
 void Router::write(const std::string &rel, const std::string &data) const

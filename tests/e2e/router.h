@@ -33,6 +33,10 @@ public:
     // env entries are "NAME=value" and are added to the caller's environment.
     Run run(const std::vector<std::string> &argv, const std::string &input = "",
             const std::vector<std::string> &env = {}) const;
+    // As run(), in the router booted with the build installed
+    // (`sim/routersim boot`): its init scripts started before, stopped after.
+    Run boot(const std::vector<std::string> &argv, const std::string &input = "",
+             const std::vector<std::string> &env = {}) const;
 
     std::string read(const std::string &rel) const;  // "" when missing
     void write(const std::string &rel, const std::string &data) const;

@@ -1,0 +1,1 @@
+# Stand-in of an SDK's rules.mk: nothing a recipe's install sections need.
