@@ -390,7 +390,10 @@ TEST_F(Kids, MissingFolderMadeAtStartUpOrReported)
     blocked.write("tmp/done", "");
     ASSERT_EQ(rmdir(blocked.path("tmp/kidstimer").c_str()), 0);
     blocked.write("tmp/kidstimer", "not a folder\n");
-    Run run = blocked.run({"sh", "-c", "kids; until [ -s /dev/console ]; do sleep 0.05; done"});
+    // Start-up is over once a pass has begun.
+    ::Run run = blocked.run(
+        {"sh", "-c", "kids; until grep -qs '0x8BFF ra0' /tmp/requests; do sleep 0.05; done"}, "",
+        {"SIM_REQUEST_LOG=/tmp/requests"});
     EXPECT_EQ(run.status, 0) << run.err;
     Lines console = lines_of(blocked.read("dev/console"));
     ASSERT_FALSE(console.empty());

@@ -23,6 +23,7 @@
 #include "libutils.h"
 #include "seam.h"
 #include "status/report_text.h"
+#include "uci/uci_read.h"
 #include "util.h"
 
 namespace {
@@ -68,9 +69,9 @@ void band_ifname(const char *band, char *out, size_t size)
 {
     const char *name = "";
     if (strcmp(band, "5G") == 0)
-        name = get_config_value("uci get qcawifi.wlan1.vap0_ifname");
+        name = uci_read("uci get qcawifi.wlan1.vap0_ifname");
     else if (strcmp(band, "2_4G") == 0)
-        name = get_config_value("uci get qcawifi.wlan0.vap0_ifname");
+        name = uci_read("uci get qcawifi.wlan0.vap0_ifname");
     copy_text(out, ifname_ok(name) ? name : "", size);
 }
 
