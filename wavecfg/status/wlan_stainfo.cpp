@@ -2,9 +2,8 @@
 // station table (private request RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT).
 //   wavecfg stainfo <2_4G|5G>            the stations as a JSON array
 //   wavecfg clients <2_4G|5G|IFNAME>     "sta_cnt=N"
-// The station list adds rssi, rate and BSS of each station from the driver's
-// dump in the kernel log, or the interface's bit rate from iwconfig when the
-// dump cannot be read.
+// The station list adds rssi, rate and BSS of each station from the driver's dump in the
+// kernel log, or the interface's bit rate from iwconfig when the dump cannot be read.
 #include "status/stainfo.h"
 
 #include <cerrno>
