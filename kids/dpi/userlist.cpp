@@ -17,10 +17,7 @@ void put(unsigned char *block, size_t offset, T value)
     memcpy(block + offset, &value, sizeof value);
 }
 
-}  // namespace
-
-namespace {
-
+// The engine's device: told of when it fails, not in every pass.
 Outage engine_outage;
 
 }  // namespace
