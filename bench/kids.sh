@@ -138,9 +138,12 @@ syscalls() {  # R
 # sleep; libfaketime's nanosleep and the C library's both dump, so the
 # largest of four dumps after the first passes is the pass), in millions:
 # the daemon's own code and, apart, the simulated devices'
-# (sim_wifi_request, sim_dpi_request).
+# (sim_wifi_request, sim_dpi_request). The devices' share is summed over
+# the calls into them, from the profile itself: callgrind_annotate lists a
+# function once per source file its code came from (a header's inlined
+# code is a second name), so adding up its lines counts a device twice.
 instructions() {  # R
-    have valgrind && have callgrind_annotate || { echo "- -"; return; }
+    have valgrind || { echo "- -"; return; }
     "$SIM" run "$1" env FT="$FAKETIME_LIB" START="$START" sh -c '
         env LD_PRELOAD=$FT FAKETIME="$START x1000" valgrind -q --tool=callgrind \
             --dump-before=nanosleep \
@@ -150,11 +153,23 @@ instructions() {  # R
     best=$(for f in "$1"/tmp/cg.*.[5-8]; do
         echo "$(grep -m1 "^summary:" "$f" | cut -d" " -f2) $f"
     done | sort -n | tail -1 | cut -d" " -f2)
-    callgrind_annotate --auto=no --inclusive=yes --threshold=100 "$best" 2>/dev/null | awk '
-        function num(s) { gsub(/,/, "", s); return s + 0 }
-        /PROGRAM TOTALS/ { total = num($1) }
-        /[ :]sim_(wifi|dpi)_request\(/ { sim += num($1) }
-        END { printf "%.2f %.2f\n", (total - sim) / 1e6, sim / 1e6 }'
+    # Function names come as "(ID) NAME" the first time, "(ID)" after.
+    awk '
+        /^c?fn=/ {
+            name = $0; sub(/^c?fn=/, "", name)
+            if (name ~ /^\([0-9]+\)/) {
+                id = name; sub(/\).*/, "", id)
+                sub(/^\([0-9]+\) ?/, "", name)
+                if (name != "") names[id] = name
+                name = names[id]
+            }
+            if ($0 ~ /^cfn=/) callee = name
+            next
+        }
+        /^calls=/ { call = 1; next }
+        call { call = 0; if (callee ~ /^sim_(wifi|dpi)_request\(/) sim += $2 }
+        /^summary:/ { total = $2 }
+        END { printf "%.2f %.2f\n", (total - sim) / 1e6, sim / 1e6 }' "$best"
 }
 
 # MIPS instructions of one steady pass under qemu-mipsel (ROUTERSIM_ARCH=

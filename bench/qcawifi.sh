@@ -11,18 +11,9 @@
 # settings blocks, so it writes the whole profile of both radios.
 set -eu
 
-REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
-BUILD=$(cd "${1:-${ROUTERSIM_BUILD:-$REPO/build}}" && pwd -P)
-RUNS=${2:-20}
-export ROUTERSIM_BUILD=$BUILD
-SIM=$REPO/sim/routersim
-
-[ -x "$BUILD/bin/wavecfg" ] || { echo "no $BUILD/bin/wavecfg: build first" >&2; exit 2; }
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/bench-qcawifi.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-R=$WORK/router
-"$SIM" new "$R"
+BENCH=qcawifi RUNS_DEFAULT=20
+# shellcheck source=bench/prologue.sh
+. "$(dirname "${BASH_SOURCE[0]}")/prologue.sh"
 EMPTY_BLOCKS="rm -f $R/sim/nvram/2860 $R/sim/nvram/2860.flash $R/sim/nvram/rtdev $R/sim/nvram/rtdev.flash"
 
 echo "== wavecfg qcawifi, sample router, $BUILD${ROUTERSIM_ARCH:+ ($ROUTERSIM_ARCH)}"

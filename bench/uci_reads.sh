@@ -12,21 +12,13 @@
 # and the sample UCI packages.
 set -eu
 
-REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
-BUILD=$(cd "${1:-${ROUTERSIM_BUILD:-$REPO/build}}" && pwd -P)
-RUNS=${2:-10}
-export ROUTERSIM_BUILD=$BUILD
-SIM=$REPO/sim/routersim
-
-[ -x "$BUILD/bin/wavecfg" ] || { echo "no $BUILD/bin/wavecfg: build first" >&2; exit 2; }
 for tool in hyperfine strace jq; do
     command -v $tool >/dev/null || { echo "$tool not installed" >&2; exit 2; }
 done
 
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/bench-uci.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-R=$WORK/router
-"$SIM" new "$R"
+BENCH=uci RUNS_DEFAULT=10
+# shellcheck source=bench/prologue.sh
+. "$(dirname "${BASH_SOURCE[0]}")/prologue.sh"
 cp -a "$R/etc/config" "$WORK/config"
 # Fresh blocks and packages (no staged changes) before every run.
 RESET="rm -rf $R/sim/nvram/2860* $R/sim/nvram/rtdev* $R/tmp/.uci $R/etc/config && cp -a $WORK/config $R/etc/config"

@@ -202,6 +202,8 @@ int run_daemon(int argc, char **argv, bool detach)
         fputs("no timer\n", stderr);
         loop = false;
     }
+    // Without its folder the daemon could neither publish nor enforce.
+    make_folder(kids_dir);
     load_global_flags();
     export_all_clients();
     read_global_settings();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "common/console.h"
 #include "kids.h"
 
 FILE *create_afresh(const char *path)
@@ -90,4 +91,19 @@ LineRead read_line(FILE *f, char *buf, size_t size, bool *next_blank)
     while (c != '\n' && c != EOF)
         c = getc(f);
     return LineRead::too_long;
+}
+
+bool make_folder(const char *path)
+{
+    struct stat st;
+    int error = 0;
+    if (mkdir(path, 0755) != 0 && errno != EEXIST)
+        error = errno;
+    else if (stat(path, &st) != 0)
+        error = errno;
+    else if (!S_ISDIR(st.st_mode))
+        error = ENOTDIR;
+    if (error)
+        console_printf("kids: cannot make %s: %s\n", path, strerror(error));
+    return error == 0;
 }

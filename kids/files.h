@@ -47,3 +47,9 @@ FILE *open_for_reading(const char *path);
 // the last word in buf is whole.
 enum class LineRead { ok, too_long, end };
 LineRead read_line(FILE *f, char *buf, size_t size, bool *next_blank = nullptr);
+
+// Makes the folder PATH (mode 0755 less the umask) when nothing stands at
+// that name; true when a folder is there afterwards (a symlink to one
+// counts). On false the console has been told why, as "kids: cannot make
+// PATH: REASON".
+bool make_folder(const char *path);

@@ -95,7 +95,9 @@ size_t json_escape(char *dst, size_t size, const char *text)
 
 bool lookup_lease(const char *path, const char *mac, char *ip, size_t size)
 {
-    FILE *f = fopen(path, "re");
+    // The DHCP server's file, in a folder others write to: a FIFO or a
+    // device under its name is no lease list and is never waited on.
+    FILE *f = open_for_reading(path);
     if (!f)
         return false;
     // Only the first piece of a longer line counts; the rest is passed over.

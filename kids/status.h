@@ -29,7 +29,8 @@ size_t json_escape(char *dst, size_t size, const char *text);
 // the address is the word after it. Of a line over LEASE_LINE_MAX
 // characters only the first LEASE_LINE_MAX count (an address cut there is
 // not taken); the rest is passed over. true and ip filled when found;
-// false, ip untouched, when the file is missing, no line is the MAC's, or
+// false, ip untouched, when the file is missing or not a regular file (a
+// FIFO is never waited on), no line is the MAC's, or
 // the address does not fit ip (size - 1 characters).
 bool lookup_lease(const char *path, const char *mac, char *ip, size_t size);
 

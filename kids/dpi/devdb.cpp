@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 
 #include "common/console.h"
+#include "files.h"
+#include "outage.h"
 
 namespace {
 
@@ -214,11 +216,18 @@ const char *dpi_db_path(const char *name)
 
 namespace {
 
+Outage db_outage;
+
 int read_db(DeviceDb *db, bool always)
 {
-    FILE *f = fopen(dpi_db_path(kDbName), "re");
-    if (!f) {
+    // A FIFO or a device under the name is no database: never waited on.
+    FILE *f = open_for_reading(dpi_db_path(kDbName));
+    OutageNews news = outage_news(db_outage, !f);
+    if (news == OutageNews::failing)
         console_printf("[init_dev_os]get %s error \n", kDbName);
+    else if (news == OutageNews::back)
+        console_printf("[init_dev_os]get %s back\n", kDbName);
+    if (!f) {
         free_dev_os(db);
         return -1;
     }

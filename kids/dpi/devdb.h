@@ -49,15 +49,18 @@ struct DeviceDb {
 // next call overwrites.
 const char *dpi_db_path(const char *name);
 
-// Reads bwdpi.devdb.db into db, whatever db held before. -1 with a console
-// message when the file cannot be opened (db is then empty), else 0.
+// Reads bwdpi.devdb.db into db, whatever db held before. -1 when the file
+// cannot be opened or is not a regular file (db is then empty), else 0.
+// The console hears of a database that cannot be read when that begins
+// ("[init_dev_os]get bwdpi.devdb.db error "), at most once an hour while it
+// lasts, and once when it is read again ("... back"; see outage.h).
 // Comment lines ("#...") and lines without the six numbers are skipped, and
 // so is a line longer than DEV_LINE_MAX characters; a quoted text that is
 // missing or too long leaves that text and the ones after it empty.
 int init_dev_os(DeviceDb *db);
 
 // The pass's view of the database: opens the file as init_dev_os() does
-// (same console message and result when it cannot be opened, db then
+// (same console messages and result when it cannot be opened, db then
 // empty) and reads it again only when its device, inode, size, modification
 // or change time differ from those of the file db was read from. A file
 // modified within a second of being read is read again at the next

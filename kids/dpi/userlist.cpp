@@ -7,6 +7,7 @@
 
 #include "seam.h"
 #include "common/console.h"
+#include "outage.h"
 
 namespace {
 
@@ -16,23 +17,31 @@ void put(unsigned char *block, size_t offset, T value)
     memcpy(block + offset, &value, sizeof value);
 }
 
+// The engine's device: told of when it fails, not in every pass.
+Outage engine_outage;
+
 }  // namespace
 
 int run_ioctl(const char *path, unsigned long request, void *arg)
 {
+    int result = 0;
     int fd = seam_open(path, O_RDWR);
-    if (fd < 0) {
-        console_printf("[run_ioctl]Cannot open file '%s' %s\n", path, strerror(errno));
-        return -1;
-    }
-    if (seam_ioctl(fd, request, arg) < 0) {
-        console_printf("[run_ioctl]Cannot run ioctl w/ req 0x%lX with arg %p %s\n", request, arg,
-                       strerror(errno));
+    if (fd < 0)
+        result = -1;
+    else if (seam_ioctl(fd, request, arg) < 0)
+        result = -2;
+    int error = errno;
+    if (fd >= 0)
         seam_close(fd);
-        return -2;
-    }
-    seam_close(fd);
-    return 0;
+    OutageNews news = outage_news(engine_outage, result != 0);
+    if (news == OutageNews::back)
+        console_printf("[run_ioctl]'%s' back\n", path);
+    else if (news == OutageNews::failing && result == -1)
+        console_printf("[run_ioctl]Cannot open file '%s' %s\n", path, strerror(error));
+    else if (news == OutageNews::failing)
+        console_printf("[run_ioctl]Cannot run ioctl w/ req 0x%lX with arg %p %s\n", request, arg,
+                       strerror(error));
+    return result;
 }
 
 void fill_user_list_request(unsigned char block[USER_REQUEST_SIZE], const unsigned char *buffer,

@@ -24,8 +24,10 @@ constexpr size_t USER_IDS = 60;    // six unsigned 16-bit numbers
 constexpr size_t USER_IN_USE = 608;
 
 // Opens the device, issues the request, closes the device: 0 on success, -1
-// when the device cannot be opened, -2 when the request fails, each failure
-// with a console line.
+// when the device cannot be opened, -2 when the request fails. A failure is
+// told on the console when failures begin and at most once an hour while
+// they last, and "[run_ioctl]'PATH' back" once when a request works again
+// (see outage.h).
 int run_ioctl(const char *path, unsigned long request, void *arg);
 
 // Fetches the user list into the receive buffer of USER_LIST_SIZE bytes,

@@ -160,22 +160,77 @@ TEST_F(Kids, NothingBeforeStartUpCompletes)
     wait_passes(3);
     Line seen{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true};
     EXPECT_EQ(status(), seen.text());
-    // Without the DPI engine and its database every pass says so on the
-    // console.
-    Lines console = lines_of(r.read("dev/console"));
-    ASSERT_GE(console.size(), 4u);
-    EXPECT_EQ(Lines(console.begin(), console.begin() + 4),
+    // Without the DPI engine and its database the first pass says so on the
+    // console, and the passes after it do not repeat it.
+    EXPECT_EQ(lines_of(r.read("dev/console")),
               (Lines{"[run_ioctl]Cannot open file '/dev/idpfw' No such file or directory",
-                     "[init_dev_os]get bwdpi.devdb.db error ",
-                     "[run_ioctl]Cannot open file '/dev/idpfw' No such file or directory",
                      "[init_dev_os]get bwdpi.devdb.db error "}));
+}
+
+// A router without the DPI engine's database: a minute of passes tells of
+// it once, and once of its return.
+TEST_F(Kids, MissingDpiDatabaseToldWhenItGoesAndWhenItIsBackNotEveryPass)
+{
+    dpi();
+    r.remove("tm_pattern/bwdpi.devdb.db");
+    stations("ra0", {A});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+    wait_passes(60);
+    EXPECT_EQ(lines_of(r.read("dev/console")), Lines{"[init_dev_os]get bwdpi.devdb.db error "});
+    dpi();
+    wait_passes(2);
+    EXPECT_EQ(lines_of(r.read("dev/console")),
+              (Lines{"[init_dev_os]get bwdpi.devdb.db error ", "[init_dev_os]get bwdpi.devdb.db back"}));
+    EXPECT_EQ(status(), (Line{.mac = A, .type = "Apple iPad", .host = "kids-ipad", .connected = true}.text()));
+}
+
+// The daemon's folder in /tmp is made at start-up when it is missing; when
+// it cannot be made the console says why.
+TEST_F(Kids, MissingFolderMadeAtStartUpOrReported)
+{
+    stations("ra0", {A});
+    r.write("tmp/done", "");
+    ASSERT_EQ(rmdir(r.path("tmp/kidstimer").c_str()), 0);
+    start("@2026-06-10 12:00:00");
+    wait_passes(2);
+    stop();
+    EXPECT_EQ(status(), (Line{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true}.text()));
+
+    Router blocked;
+    blocked.write("tmp/done", "");
+    ASSERT_EQ(rmdir(blocked.path("tmp/kidstimer").c_str()), 0);
+    blocked.write("tmp/kidstimer", "not a folder\n");
+    // Start-up is over once a pass has begun.
+    ::Run run = blocked.run(
+        {"sh", "-c", "kids; until grep -qs '0x8BFF ra0' /tmp/requests; do sleep 0.05; done"}, "",
+        {"SIM_REQUEST_LOG=/tmp/requests"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    Lines console = lines_of(blocked.read("dev/console"));
+    ASSERT_FALSE(console.empty());
+    EXPECT_EQ(console[0], "kids: cannot make /tmp/kidstimer: Not a directory");
+}
+
+// FIFOs where the DHCP server's lease list and the DPI database belong are
+// not opened: the passes run on, the client without an address or a type.
+TEST_F(Kids, FifosAtTheLeaseListAndTheDpiDatabaseDoNotHangThePass)
+{
+    dpi();
+    r.remove("tm_pattern/bwdpi.devdb.db");
+    ASSERT_EQ(mkfifo(r.path("tm_pattern/bwdpi.devdb.db").c_str(), 0666), 0);
+    ASSERT_EQ(mkfifo(r.path("tmp/dhcp.leases").c_str(), 0666), 0);
+    stations("ra0", {A});
+    r.write("tmp/done", "");
+    start("@2026-06-10 12:00:00");
+    wait_passes(4);
+    EXPECT_EQ(status(), (Line{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true}.text()));
+    EXPECT_EQ(lines_of(r.read("dev/console")), Lines{"[init_dev_os]get bwdpi.devdb.db error "});
 }
 
 // The daemon keeps the device database between passes: a rewrite is seen
 // at the next pass even when it keeps the file's size and modification
-// time, and a database that goes away is reported in every pass as when it
-// was never there.
-TEST_F(Kids, DeviceDatabaseRewrittenSeenAtTheNextPassRemovedReportedEveryPass)
+// time, and a database that goes away is reported once, as is its return.
+TEST_F(Kids, DeviceDatabaseRewrittenSeenAtTheNextPassRemovedReportedOnce)
 {
     const std::string db = "tm_pattern/bwdpi.devdb.db";
     const std::string old = "5,7,0,0,0,0,\"Apple\",\"iOS\",\"Tablet\",\"iPad\",\"Apple iPad\",\"x\"\n";
@@ -206,16 +261,18 @@ TEST_F(Kids, DeviceDatabaseRewrittenSeenAtTheNextPassRemovedReportedEveryPass)
     wait_passes(3);
     Lines console = lines_of(r.read("dev/console"));
     console.erase(console.begin(), console.begin() + mark);
-    // One line a pass, as many as the passes that ran without the file.
-    EXPECT_GE(console.size(), 2u);
-    EXPECT_LE(console.size(), passes() - before + 1);
-    EXPECT_EQ(console, Lines(console.size(), "[init_dev_os]get bwdpi.devdb.db error "));
+    EXPECT_GE(passes() - before, 3u);
+    EXPECT_EQ(console, Lines{"[init_dev_os]get bwdpi.devdb.db error "});
     EXPECT_EQ(status(), (Line{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true}.text()));
 
     rewrite(old);
     wait_passes(2);
     a.type = "Apple iPad";
     EXPECT_EQ(status(), a.text());
+    console = lines_of(r.read("dev/console"));
+    console.erase(console.begin(), console.begin() + mark);
+    EXPECT_EQ(console, (Lines{"[init_dev_os]get bwdpi.devdb.db error ",
+                              "[init_dev_os]get bwdpi.devdb.db back"}));
 }
 
 TEST_F(Kids, SchedulesLimitsRemovalAndCommandsBlockAndUnblockOnAllSixInterfaces)
@@ -537,9 +594,9 @@ TEST_F(Kids, SteadyStatePassStartsNoProcess)
     for (const Process &p : *procs) {
         std::string prog = p.program.empty() ? "" : p.program[0];
         std::string base = prog.substr(prog.rfind('/') + 1);
-        // Besides kids: the script's own tools, and those of killall.
+        // Besides kids: the script's own tools, and killall.
         EXPECT_TRUE(base == "sh" || base == "grep" || base == "sleep" || base == "kids" ||
-                    base == "qemu-mipsel" || base == "killall" || base == "tr" || base == "sed")
+                    base == "qemu-mipsel" || base == "killall")
             << prog;
     }
     EXPECT_GE(passes(), 8u);

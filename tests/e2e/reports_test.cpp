@@ -360,8 +360,11 @@ TEST(Reports, ShellCommandsOfStainfoAndScan)
     auto procs = traced(r, {"wavecfg", "stainfo", "2_4G"});
     if (!procs)
         GTEST_SKIP() << "strace cannot run inside the simulated router";
+    // The interface name through the run's listing of qcawifi, as every
+    // other command reads UCI.
+    EXPECT_EQ(uci_listings(*procs), Lines{"qcawifi"});
     EXPECT_EQ(shell_lines(*procs),
-              (Lines{"uci get qcawifi.wlan0.vap0_ifname", "dmesg -c > /dev/null",
+              (Lines{"uci show qcawifi 2>/dev/null", "dmesg -c > /dev/null",
                      "iwpriv ra0 show stainfo", "dmesg -c | sed 's/.*] //g' > /tmp/tmp_stainfo",
                      "iwconfig ra0 | grep Rate | cut -c 20-"}));
 

@@ -35,12 +35,10 @@ TEST(UciReads, ProcessesOfEachCommandOnTheSampleRouter)
         {{"basic", "2_4G"}, {"uci show wireless 2>/dev/null", "echo > /tmp/wlan_init"}, 4},
         {{"security", "2_4G"}, {"uci show wireless 2>/dev/null"}, 3},
         {{"advance", "2_4G", "tx_power"}, {"uci show wireless 2>/dev/null"}, 3},
-        // Under the emulator the killall stand-in reads the name of each
-        // emulated program (wavecfg) with a tr and a sed: two more a run.
         {{"init"},
          {"uci show qcawifi 2>/dev/null", "iwpriv ra0 set WscConfMode=0", "killall rt2860apd",
           "iwpriv rai0 set WscConfMode=0", "killall rtinicapd"},
-         std::string(ROUTERSIM_ARCH).empty() ? 11u : 15u},
+         11},
         {{"apclient", "repeater", "5G"}, {"uci show qcawifi 2>/dev/null"}, 3},
         {{"apclient", "converter", "2_4G"}, {"uci show qcawifi 2>/dev/null"}, 3},
         {{"apclient", "wds", "2_4G"}, {"uci show qcawifi 2>/dev/null"}, 3},

@@ -9,7 +9,7 @@
 #include "commands.h"
 #include "libutils.h"
 #include "nvram/nvram_env.h"
-#include "radio_ifname.h"
+#include "uci/radio_ifname.h"
 #include "util.h"
 
 namespace {

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "libutils.h"
 #include "nvram/nvram_env.h"
+#include "uci/uci_read.h"
 #include "util.h"
 
 namespace {

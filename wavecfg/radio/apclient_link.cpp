@@ -8,6 +8,7 @@
 #include "nvram/nvram_env.h"
 #include "radio/apclient.h"
 #include "radio/settings.h"
+#include "uci/uci_read.h"
 #include "util.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "libutils.h"
 #include "nvram/nvram_env.h"
 #include "radio/apclient.h"
+#include "uci/uci_read.h"
 #include "util.h"
 
 namespace {

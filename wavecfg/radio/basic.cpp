@@ -11,6 +11,7 @@
 #include "nvram/nvram_env.h"
 #include "radio/quick.h"
 #include "radio/settings.h"
+#include "uci/uci_read.h"
 #include "util.h"
 
 namespace {

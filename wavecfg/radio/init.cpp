@@ -10,6 +10,7 @@
 #include "nvram/nvram_env.h"
 #include "nvram/settings_lock.h"
 #include "radio/init.h"
+#include "uci/uci_read.h"
 #include "util.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include "nvram/nvram_env.h"
 #include "radio/qcawifi_map.h"
 #include "radio/qcawifi_passes.h"
+#include "uci/uci_read.h"
 #include "util.h"
 
 namespace qcawifi {

@@ -10,6 +10,7 @@
 #include "nvram/nvram_env.h"
 #include "radio/quick.h"
 #include "radio/radius_secret.h"
+#include "uci/uci_read.h"
 #include "util.h"
 
 namespace {

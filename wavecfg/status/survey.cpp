@@ -9,6 +9,7 @@
 #include "libutils.h"
 #include "radio/apclient.h"
 #include "status/report_text.h"
+#include "uci/uci_read.h"
 #include "util.h"
 
 namespace {

@@ -2,9 +2,8 @@
 // station table (private request RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT).
 //   wavecfg stainfo <2_4G|5G>            the stations as a JSON array
 //   wavecfg clients <2_4G|5G|IFNAME>     "sta_cnt=N"
-// The station list adds rssi, rate and BSS of each station from the driver's
-// dump in the kernel log, or the interface's bit rate from iwconfig when the
-// dump cannot be read.
+// The station list adds rssi, rate and BSS of each station from the driver's dump in the
+// kernel log, or the interface's bit rate from iwconfig when the dump cannot be read.
 #include "status/stainfo.h"
 
 #include <cerrno>
@@ -23,6 +22,7 @@
 #include "libutils.h"
 #include "seam.h"
 #include "status/report_text.h"
+#include "uci/uci_read.h"
 #include "util.h"
 
 namespace {
@@ -68,9 +68,9 @@ void band_ifname(const char *band, char *out, size_t size)
 {
     const char *name = "";
     if (strcmp(band, "5G") == 0)
-        name = get_config_value("uci get qcawifi.wlan1.vap0_ifname");
+        name = uci_read("uci get qcawifi.wlan1.vap0_ifname");
     else if (strcmp(band, "2_4G") == 0)
-        name = get_config_value("uci get qcawifi.wlan0.vap0_ifname");
+        name = uci_read("uci get qcawifi.wlan0.vap0_ifname");
     copy_text(out, ifname_ok(name) ? name : "", size);
 }
 

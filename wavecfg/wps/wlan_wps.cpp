@@ -9,7 +9,7 @@
 
 #include "libutils.h"
 #include "nvram/nvram_env.h"
-#include "radio_ifname.h"
+#include "uci/radio_ifname.h"
 #include "seam.h"
 #include "util.h"
 

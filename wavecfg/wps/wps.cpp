@@ -10,7 +10,8 @@
 #include "commands.h"
 #include "libutils.h"
 #include "nvram/nvram_env.h"
-#include "radio_ifname.h"
+#include "uci/radio_ifname.h"
+#include "uci/uci_read.h"
 #include "util.h"
 #include "wps/wlan_wps.h"
 

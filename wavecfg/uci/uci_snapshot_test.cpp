@@ -11,6 +11,7 @@
 
 #include "libutils.h"
 #include "shell_uci.h"
+#include "uci_read.h"
 #include "util.h"
 
 namespace {

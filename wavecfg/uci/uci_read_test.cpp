@@ -1,5 +1,5 @@
-// The shared helpers of the commands.
-#include "util.h"
+// UCI reads through command lines.
+#include "uci_read.h"
 
 #include <cstdlib>
 #include <string>

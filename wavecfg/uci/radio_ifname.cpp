@@ -1,5 +1,6 @@
 #include "radio_ifname.h"
 
+#include "uci_read.h"
 #include "util.h"
 
 RadioIfname radio_ifname(int radio, const char *option)
