@@ -121,21 +121,24 @@ after_passes 2
 TEST_F(Boot, StopSavesTheCountsAndEndsTheDaemon)
 {
     online_client(r);
+    // While the client is online the usage file holds its count ahead of
+    // time; the stop stores the exact count of the few seconds it was on.
     ::Run run = boot(R"sh(
 after_passes 3
-[ -e /etc/kidstimer/usage ] || echo "no usage file before the stop"
+cp /etc/kidstimer/usage /tmp/usage.before
 /etc/init.d/kids stop
 count
 /etc/init.d/kids running || echo "not running"
 )sh");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "no usage file before the stop\nkids running: 0\nnot running\n");
-    std::smatch m;
-    std::string usage = r.read("etc/kidstimer/usage");
-    ASSERT_TRUE(std::regex_match(usage, m,
-                                 std::regex("Date=\\d{4}-\\d\\d-\\d\\d\n" + kMac + " (\\d+)\n")))
-        << usage;
-    EXPECT_GE(std::stoi(m[1]), 1);
+    EXPECT_EQ(run.out, "kids running: 0\nnot running\n");
+    const std::regex record("Date=\\d{4}-\\d\\d-\\d\\d\n" + kMac + " (\\d+) 0\n");
+    std::smatch before, after;
+    std::string ahead = r.read("tmp/usage.before"), exact = r.read("etc/kidstimer/usage");
+    ASSERT_TRUE(std::regex_match(ahead, before, record)) << ahead;
+    ASSERT_TRUE(std::regex_match(exact, after, record)) << exact;
+    EXPECT_GE(std::stoi(after[1]), 1);
+    EXPECT_LT(std::stoi(after[1]), std::stoi(before[1]));
 }
 
 TEST_F(Boot, RestartAndStartLeaveExactlyOneDaemon)

@@ -175,7 +175,7 @@ TEST_F(Kids, MissingDpiDatabaseToldWhenItGoesAndWhenItIsBackNotEveryPass)
     r.remove("tm_pattern/bwdpi.devdb.db");
     stations("ra0", {A});
     r.write("tmp/done", "");
-    start("@2026-06-10 12:00:00");
+    start_daemon();
     wait_passes(60);
     EXPECT_EQ(lines_of(r.read("dev/console")), Lines{"[init_dev_os]get bwdpi.devdb.db error "});
     dpi();
@@ -192,7 +192,7 @@ TEST_F(Kids, MissingFolderMadeAtStartUpOrReported)
     stations("ra0", {A});
     r.write("tmp/done", "");
     ASSERT_EQ(rmdir(r.path("tmp/kidstimer").c_str()), 0);
-    start("@2026-06-10 12:00:00");
+    start_daemon();
     wait_passes(2);
     stop();
     EXPECT_EQ(status(), (Line{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true}.text()));
@@ -221,7 +221,7 @@ TEST_F(Kids, FifosAtTheLeaseListAndTheDpiDatabaseDoNotHangThePass)
     ASSERT_EQ(mkfifo(r.path("tmp/dhcp.leases").c_str(), 0666), 0);
     stations("ra0", {A});
     r.write("tmp/done", "");
-    start("@2026-06-10 12:00:00");
+    start_daemon();
     wait_passes(4);
     EXPECT_EQ(status(), (Line{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true}.text()));
     EXPECT_EQ(lines_of(r.read("dev/console")), Lines{"[init_dev_os]get bwdpi.devdb.db error "});
