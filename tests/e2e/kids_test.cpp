@@ -174,8 +174,9 @@ TEST_F(Kids, MissingDpiDatabaseToldWhenItGoesAndWhenItIsBackNotEveryPass)
     dpi();
     r.remove("tm_pattern/bwdpi.devdb.db");
     stations("ra0", {A});
-    r.write("tmp/done", "");
-    start_daemon();
+    // 60 passes within the hour: under the emulator a pass takes a second of
+    // real time whatever the clock's speed, so its clock runs at real speed.
+    start_daemon({.speed = kEmulated ? 1 : 60});
     wait_passes(60);
     EXPECT_EQ(lines_of(r.read("dev/console")), Lines{"[init_dev_os]get bwdpi.devdb.db error "});
     dpi();
