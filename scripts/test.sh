@@ -4,8 +4,9 @@
 #   build-mipsel/   cross build for the router's MIPS processor, whole test
 #                   suite under the user-mode emulator
 #   build-router/   the router's own build (real devices): compiled and
-#                   linked only, it cannot run here; linked once more
-#                   against libraries of other names (scripts/libnames.sh)
+#                   linked only, it cannot run here; each program within
+#                   its flash budget (scripts/size.sh), then linked once
+#                   more against libraries of other names (scripts/libnames.sh)
 #   build-asan/     native build with AddressSanitizer and UBSan, whole test
 #                   suite: a memory fault or undefined behaviour fails it
 # Fails when any build or test suite fails.
@@ -43,6 +44,9 @@ check native build
 check mipsel build-mipsel "${cross[@]}"
 if ! build build-router -DWAVE_PLATFORM=router "${cross[@]}"; then
     result[router]="build failed"
+elif ! scripts/size.sh build-router; then
+    # Stripped, each program within its flash budget, no libstdc++.
+    result[router]="over budget"
 elif ! scripts/libnames.sh build-router; then
     # The programs linked against libraries of given names need those.
     result[router]="library names not taken"
