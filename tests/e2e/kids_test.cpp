@@ -452,6 +452,9 @@ TEST_F(Kids, LinksPlantedInTheFolderAreNeverWrittenThrough)
     start_daemon();
     wait_passes(4);
     umask(before);
+    // Ended between two passes: the end of the run kills what is left at any
+    // point, also between making a file afresh and creating it.
+    kill_daemon("TERM");
     stop();
 
     for (const Plant &p : plants) {
