@@ -401,7 +401,10 @@ TEST_F(Kids, MacInCapitalsIsOneClientAndEnforced)
     start_daemon();
     wait_acl(A, 6);
     EXPECT_EQ(acl_commands(), on_all("ACLAddEntry", A));
-    EXPECT_EQ(r.run({"ls", "/tmp/kidstimer"}).out, A + ".conf\nglobal_settings\nstate\nstatus\nstatus.tmp\n");
+    // Listed between two passes: within one, status.new stands beside them.
+    const std::string listing = A + ".conf\nglobal_settings\nstate\nstatus\nstatus.tmp\n";
+    EXPECT_TRUE(wait_until([&] { return r.run({"ls", "/tmp/kidstimer"}).out == listing; }, 10))
+        << r.run({"ls", "/tmp/kidstimer"}).out;
     Lines lines = lines_of(status());
     ASSERT_EQ(lines.size(), 1u) << status();
     EXPECT_TRUE(std::regex_search(lines[0], std::regex(
@@ -416,10 +419,12 @@ TEST_F(Kids, MacInCapitalsIsOneClientAndEnforced)
     EXPECT_EQ(acl_commands(), cat({on_all("ACLAddEntry", A), on_all("ACLDelEntry", A)}));
     command("del_client 3C:22:fb:10:20:31");
     usr1();
+    // Ended between two passes, as the listing is taken.
+    kill_daemon("TERM");
     stop();
     // The station, still associated, is seen again as new: one conf file
     // (a default one), one line, a discovered client.
-    EXPECT_EQ(r.run({"ls", "/tmp/kidstimer"}).out, A + ".conf\nglobal_settings\nstate\nstatus\nstatus.tmp\n");
+    EXPECT_EQ(r.run({"ls", "/tmp/kidstimer"}).out, listing);
     EXPECT_EQ(r.read("tmp/kidstimer/" + A + ".conf").rfind("MAC=" + A + "\nID=-1\nMachineName=\n", 0), 0u);
     EXPECT_EQ(lines_of(status()).size(), 1u) << status();
     EXPECT_EQ(status_of(A).rfind("{\"id\":\"-1\"", 0), 0u) << status();
