@@ -154,7 +154,7 @@ int get_client_list()
 {
     uint32_t now_mono = mono_seconds();
     int connected[MAX_CLIENTS];
-    scan_stations(connected);
+    scan_stations(connected, now_mono);
     StatusFile sf;
     if (!status_open(sf, kids_dir))
         return -1;

@@ -29,7 +29,8 @@ size_t station_count(const unsigned char table[STATION_TABLE_SIZE]);
 // a slot under the rule for new devices (unless the table is full: then it
 // is left alone, or under hold blocked); then tends the new devices
 // (tend_new_devices()).
-void scan_stations(int connected[MAX_CLIENTS]);
+// now_mono: the pass's monotonic second.
+void scan_stations(int connected[MAX_CLIENTS], uint32_t now_mono);
 
 // The client's IP address from the DHCP leases, looked up only while DHCP is
 // on, the client is connected and has none yet.

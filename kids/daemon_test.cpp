@@ -157,7 +157,7 @@ TEST_F(Scan, NewStationGetsDefaultFileAndSlotKnownOneIsConnected)
     stations("ra0", std::string(A) + " -50 10\n00:00:00:00:00:00 -50 10\n");
     stations("rai0", std::string(B) + " -60 10\n");
     int connected[MAX_CLIENTS];
-    scan_stations(connected);
+    scan_stations(connected, mono_seconds());
     EXPECT_EQ(connected[a], 1);
     EXPECT_STREQ(client_table[a].type, "Unknown");
     int b = find_client(B);
@@ -179,7 +179,7 @@ TEST_F(Scan, FullTableLeavesTheNewStationsFileAlone)
     spew(conf(B), waiting);
     stations("ra0", std::string(B) + " -50 10\n02:00:00:00:00:07 -50 10\n");
     int connected[MAX_CLIENTS];
-    scan_stations(connected);
+    scan_stations(connected, mono_seconds());
     EXPECT_EQ(slurp(conf(B)), waiting);
     EXPECT_EQ(find_client(B), -1);
     EXPECT_EQ(connected[7], 1);
@@ -196,7 +196,7 @@ TEST_F(Scan, FullTableLeavesTheNewStationsFileAlone)
     ann.valid = 1;
     write_conf_file(ann);
     const std::string whole = slurp(conf(B));
-    scan_stations(connected);
+    scan_stations(connected, mono_seconds());
     EXPECT_EQ(slurp(conf(B)), whole);
     ASSERT_EQ(find_client(B), 7);
     EXPECT_STREQ(client_table[7].name, "Ann");
@@ -213,8 +213,8 @@ TEST_F(Scan, FileThatIsThereIsNeverWrittenOverAndGroupAddressesAreSkipped)
     stations("ra0", std::string(A) + " -50 10\nff:ff:ff:ff:ff:ff -50 10\n01:00:5e:00:00:fb -50 10\n");
     stations("rai0", "33:33:00:00:00:01 -50 10\n");
     int connected[MAX_CLIENTS];
-    scan_stations(connected);
-    scan_stations(connected);
+    scan_stations(connected, mono_seconds());
+    scan_stations(connected, mono_seconds());
     EXPECT_EQ(slurp(conf(A)), other);
     EXPECT_EQ(find_client(A), -1);
     for (const char *group : {"ff:ff:ff:ff:ff:ff", "01:00:5e:00:00:fb", "33:33:00:00:00:01"}) {

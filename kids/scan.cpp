@@ -107,11 +107,10 @@ size_t station_count(const unsigned char table[STATION_TABLE_SIZE])
     return n < MAX_STATIONS ? n : MAX_STATIONS;
 }
 
-void scan_stations(int connected[MAX_CLIENTS])
+void scan_stations(int connected[MAX_CLIENTS], uint32_t now_mono)
 {
     memset(connected, 0, MAX_CLIENTS * sizeof connected[0]);
     unsigned char table[STATION_TABLE_SIZE] = {};
-    uint32_t now_mono = mono_seconds();
 
     DpiView dpi;
     uint32_t bytes = 0;
