@@ -16,19 +16,11 @@
 # Exits with 1 when any run was mixed.
 set -eu
 
-REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
-BUILD=$(cd "${1:-${ROUTERSIM_BUILD:-$REPO/build}}" && pwd -P)
-RUNS=${2:-10}
+BENCH=concurrency
+RUNS_DEFAULT=10
+# shellcheck source=bench/prologue.sh
+. "$(dirname "${BASH_SOURCE[0]}")/prologue.sh" >/dev/null
 OTHER=${3:-security 2_4G}
-export ROUTERSIM_BUILD=$BUILD
-SIM=$REPO/sim/routersim
-
-[ -x "$BUILD/bin/wavecfg" ] || { echo "no $BUILD/bin/wavecfg: build first" >&2; exit 2; }
-
-WORK=$(mktemp -d "${TMPDIR:-/tmp}/bench-concurrency.XXXXXX")
-trap 'rm -rf "$WORK"' EXIT
-R=$WORK/router
-"$SIM" new "$R" >/dev/null
 NV=$R/sim/nvram
 
 empty_blocks() { rm -f "$NV/2860" "$NV/2860.flash" "$NV/rtdev" "$NV/rtdev.flash"; }
