@@ -70,11 +70,16 @@ unsigned apply_conf_line(ClientRecord &rec, const char *line, bool *changed)
         }
         return KEY_SET_TIME;
     } else if ((v = strstr(line, "TimerOn="))) {
-        int32_t on = effective_switch(global_timer_on, dec(v + 8));
-        note(on != rec.timer_on);
-        rec.timer_on = on;
-        if (on == 0)
+        // The client's own switch restarts the day; the global flag, which
+        // masks it, keeps the count, the running period included.
+        int32_t own = dec(v + 8);
+        note(own != rec.timer_own);
+        rec.timer_own = own;
+        rec.timer_on = effective_switch(global_timer_on, own);
+        if (rec.timer_on == 0 && rec.online_since) {
+            rec.used_seconds += mono_seconds() - rec.online_since;
             rec.online_since = 0;
+        }
         return KEY_TIMER_ON;
     } else if ((v = strstr(line, "ScheduleOn="))) {
         rec.schedule_on = effective_switch(global_schedule_on, dec(v + 11));

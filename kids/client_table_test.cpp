@@ -172,6 +172,52 @@ TEST_F(ClientTable, ChangeDetection)
     }
 }
 
+// The global timer flag switched off and on again (the global settings
+// file, then a reload of the same conf file) keeps the day's count, the
+// running period folded into it; the client's own switch restarts it,
+// whatever the global flag.
+TEST_F(ClientTable, GlobalTimerSwitchKeepsTheCountOwnSwitchRestartsIt)
+{
+    struct Step {
+        int32_t global;
+        const char *timer_line;
+        int32_t timer_on;
+        bool kept;
+    } steps[] = {
+        {0, "TimerOn=1", 0, true},
+        {1, "TimerOn=1", 1, true},
+        {1, "TimerOn=0", 0, false},
+        {0, "TimerOn=1", 0, false},
+    };
+    global_timer_on = 1;
+    global_schedule_on = 1;
+    clear_client_table();
+    spew(conf(kMac), conf_text(kMac, kBase));
+    ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0);
+    ClientRecord &rec = client_table[0];
+    for (const Step &st : steps) {
+        const std::string what = std::to_string(st.global) + " " + st.timer_line;
+        rec.used_seconds = 500;
+        rec.online_since = mono_seconds() - 100;
+        std::vector<std::string> lines = kBase;
+        lines[2] = st.timer_line;
+        spew(conf(kMac), conf_text(kMac, lines));
+        global_timer_on = st.global;
+        ASSERT_EQ(load_conf_file(conf(kMac).c_str()), 0) << what;
+        EXPECT_EQ(rec.timer_on, st.timer_on) << what;
+        if (!st.kept) {
+            EXPECT_EQ(rec.used_seconds, 0u) << what;
+            EXPECT_EQ(rec.online_since, 0u) << what;
+        } else if (st.timer_on) {
+            EXPECT_EQ(rec.used_seconds, 500u) << what;
+        } else {
+            EXPECT_GE(rec.used_seconds, 600u) << what;
+            EXPECT_LE(rec.used_seconds, 602u) << what;
+            EXPECT_EQ(rec.online_since, 0u) << what;
+        }
+    }
+}
+
 TEST_F(ClientTable, ScheduleLines)
 {
     const std::string ones = "1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1,1";

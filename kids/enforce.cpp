@@ -128,16 +128,21 @@ int32_t local_date(time_t now, const struct tm &tm)
 
 DayClock count_day;
 
-bool advance_day(DayClock &day, int32_t today, uint32_t now_mono)
+bool advance_day(DayClock &day, const PassClock &clock)
 {
-    bool capped = !day.at_midnight && now_mono - day.since >= DAY_CAP;
-    if (capped || (today && day.date && today > day.date)) {
-        day.at_midnight = !capped && today;
+    int32_t today = clock.date;
+    uint32_t now = clock.now_mono;
+    bool capped = !today && !day.at_midnight && now - day.since >= DAY_CAP;
+    bool ahead = today && day.date && today > day.date;
+    // A date ahead that the monotonic clock does not back yet.
+    if (ahead && day.ends && static_cast<int32_t>(day.ends - now) > static_cast<int32_t>(DATE_SLACK))
+        return false;
+    bool new_day = capped || ahead;
+    if (new_day) {
+        day.at_midnight = !capped;
         day.date = today;
-        day.since = now_mono;
-        return true;
-    }
-    if (today && today != day.date) {
+        day.since = now;
+    } else if (today && today != day.date) {
         // Counts of no known date take the first date read on a set
         // clock; counts of a later date (the clock went back) become this
         // date's. Neither began at this date's midnight.
@@ -145,17 +150,27 @@ bool advance_day(DayClock &day, int32_t today, uint32_t now_mono)
             day.at_midnight = 0;
         day.date = today;
     }
-    return false;
+    if (today)
+        day.ends = now + clock.day_left;
+    return new_day;
 }
 
 PassClock clock_at(time_t now, uint32_t now_mono)
 {
     struct tm tm = local_time(now);
+    int32_t date = local_date(now, tm);
+    // The next local midnight, whatever the day's length.
+    struct tm next = tm;
+    next.tm_mday++;
+    next.tm_hour = next.tm_min = next.tm_sec = 0;
+    next.tm_isdst = -1;
+    time_t midnight = date ? mktime(&next) : now;
     return PassClock{
         .now_mono = now_mono,
-        .date = local_date(now, tm),
+        .date = date,
         .weekday = tm.tm_wday,
         .hour = tm.tm_hour,
+        .day_left = midnight > now ? static_cast<uint32_t>(midnight - now) : 0,
         .mono = mono_seconds,
     };
 }
@@ -240,7 +255,7 @@ ClientUsage enforce_client(ClientRecord &rec, int connected, const PassClock &cl
     bool allowed = client_allowed(rec, clock.weekday, clock.hour);
     if (new_day)
         clear_counts(rec);
-    decide_acl(rec, allowed, clock.date != 0);
+    decide_acl(rec, allowed, clock.date != 0 && clock.date == count_day.date);
     drop_stale_period(rec, clock.now_mono, clock.now_mono - count_day.since);
     return account_client(rec, connected, clock.mono ? clock.mono() : mono_seconds());
 }
@@ -248,7 +263,7 @@ ClientUsage enforce_client(ClientRecord &rec, int connected, const PassClock &cl
 void update_clients(const int connected[MAX_CLIENTS], const PassClock &clock,
                     ClientReporter report, void *ctx)
 {
-    bool new_day = advance_day(count_day, clock.date, clock.now_mono);
+    bool new_day = advance_day(count_day, clock);
     for (int i = 0; i < MAX_CLIENTS; i++) {
         ClientRecord &rec = client_table[i];
         if (rec.free)

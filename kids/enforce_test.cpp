@@ -41,6 +41,7 @@ protected:
                         .date = date,
                         .weekday = weekday,
                         .hour = hour,
+                        .day_left = 0,
                         .mono = fake_mono};
         std::vector<uint32_t> remaining;
         update_clients(seen, clock, keep_remaining, &remaining);
@@ -189,7 +190,7 @@ TEST_F(Enforcement, PeriodOlderThanTheDayIsDroppedNotTheCount)
     rec.limit_minutes = 120;
     rec.used_seconds = 100;
     rec.was_connected = 1;
-    count_day = DayClock{20261214, 10000, 0};
+    count_day = DayClock{20261214, 10000, 0, 0};
     // A period as old as the day's counts is the day's...
     rec.online_since = 10000;
     EXPECT_EQ(pass(1, 13600), 7200u - 100 - 3600);
@@ -214,11 +215,9 @@ time_t utc(const char *text)
 // and back, and read before it is set (at 1970 or at the firmware's build
 // date), against the monotonic clock. A client that used 60 of 60 minutes
 // (and is blocked for it) or 50, not associated: what is left of its count
-// after each pass (local time UTC).
+// after each pass (local time UTC unless a case says otherwise).
 TEST_F(Enforcement, DayFollowsTheDateForwardOnly)
 {
-    setenv("TZ", "UTC0", 1);
-    tzset();
     constexpr uint32_t H = 3600;
     struct Step {
         const char *wall;
@@ -233,44 +232,90 @@ TEST_F(Enforcement, DayFollowsTheDateForwardOnly)
         uint32_t used;
         int32_t blocked;
         Step steps[4];
+        int closed = -1;  // a weekday the schedule (then on) allows no hour of
+        const char *tz = "UTC0";
     } cases[] = {
-        {"forward step across midnight: a fresh allowance", {20261216, 1000, 0}, H, 1,
+        {"forward step across midnight: a fresh allowance", {20261216, 1000, 0, 0}, H, 1,
          {{"2026-12-16 23:50:00", 2000, H, 1}, {"2026-12-17 00:10:00", 2060, 0, 0}}},
-        {"backward within the day keeps the count", {20261216, 1000, 0}, 51 * 60, 0,
+        {"backward within the day keeps the count", {20261216, 1000, 0, 0}, 51 * 60, 0,
          {{"2026-12-16 12:00:00", 2000, 51 * 60, 0}, {"2026-12-16 10:00:00", 2001, 51 * 60, 0}}},
         {"Thu 00:29 -> Wed 22:30: Thursday's count is Wednesday's until its midnight",
-         {0, 1000, 0}, H, 1,
+         {0, 1000, 0, 0}, H, 1,
          {{"2026-12-17 00:29:00", 2000, H, 1},
           {"2026-12-16 22:30:00", 2001, H, 1},
           {"2026-12-16 23:59:59", 2001 + 5399, H, 1},
           {"2026-12-17 00:00:01", 2001 + 5401, 0, 0}}},
-        {"Thu 10:04 -> Wed 10:05", {20261217, 1000, 1}, H, 1,
+        {"Thu 10:04 -> Wed 10:05", {20261217, 1000, 1, 0}, H, 1,
          {{"2026-12-17 10:04:00", 2000, H, 1},
           {"2026-12-16 10:05:00", 2001, H, 1},
           {"2026-12-17 00:00:00", 2001 + 50100, 0, 0}}},
-        {"power up at 1970, NTP steps to the counts' date", {20261216, 10, 0}, 50 * 60, 0,
+        {"power up at 1970, NTP steps to the counts' date", {20261216, 10, 0, 0}, 50 * 60, 0,
          {{"1970-01-01 00:01:00", 70, 50 * 60, 0}, {"2026-12-16 10:05:00", 100, 50 * 60, 0}}},
-        {"power up at the build date, NTP steps to the counts' date", {20261216, 10, 0}, H, 1,
+        {"power up at the build date, NTP steps to the counts' date", {20261216, 10, 0, 0}, H, 1,
          {{"2026-01-01 12:00:00", 70, H, 1}, {"2026-12-16 10:05:00", 100, H, 1}}},
-        {"power up at 1970, NTP steps to the next day", {20261215, 10, 0}, H, 1,
+        {"power up at 1970, NTP steps to the next day", {20261215, 10, 0, 0}, H, 1,
          {{"1970-01-01 00:01:00", 70, H, 1}, {"2026-12-16 00:05:00", 100, 0, 0}}},
-        {"counts of no date take the first set date", {0, 10, 0}, H, 1,
+        {"counts of no date take the first set date", {0, 10, 0, 0}, H, 1,
          {{"1970-01-01 00:01:00", 70, H, 1}, {"2026-12-16 10:05:00", 100, H, 1},
-          {"2026-12-17 00:00:00", 200, 0, 0}}},
-        {"an unset clock: 24 h of the monotonic clock at most", {20261216, 1000, 0}, H, 1,
+          {"2026-12-17 00:00:00", 100 + 50100, 0, 0}}},
+        {"an unset clock: 24 h of the monotonic clock at most", {20261216, 1000, 0, 0}, H, 1,
          {{"1970-01-01 23:59:00", 1000 + 86399, H, 1}, {"1970-01-02 00:00:00", 1000 + 86400, 0, 1},
           {"2026-12-16 10:05:00", 1000 + 86500, 0, 0}}},
-        {"a day begun at its midnight is not cut at 24 h (25 h days)", {20261216, 1000, 0}, 0, 0,
+        {"a day begun at its midnight is not cut at 24 h (25 h days)", {20261216, 1000, 0, 0}, 0, 0,
          {{"2026-12-17 00:00:00", 2000, 0, 0}, {"2026-12-17 23:59:59", 2000 + 90000, H, 0, H}}},
-        {"stepped back: 24 h of the monotonic clock at most", {20261217, 1000, 1}, H, 1,
+        {"stepped back: kept until the midnight of the date stepped to", {20261217, 1000, 1, 0},
+         H, 1,
          {{"2026-12-17 23:59:00", 1000 + 86340, H, 1}, {"2026-12-16 00:00:00", 1000 + 86350, H, 1},
-          {"2026-12-16 00:01:00", 1000 + 86400, 0, 0}}},
+          {"2026-12-16 23:59:59", 1000 + 86350 + 86399, H, 1},
+          {"2026-12-17 00:00:00", 1000 + 86350 + 86400, 0, 0}}},
+        // Powered up at 00:30 on the day of 25 hours (Central European
+        // time; walls in UTC): its midnight, not 24 hours, ends the day.
+        {"25 h day, counts from 00:30: kept at 23:30, ended at midnight", {20261025, 1000, 0, 0},
+         H, 1,
+         {{"2026-10-24 22:30:00", 1000, H, 1}, {"2026-10-25 22:30:00", 1000 + 86400, H, 1},
+          {"2026-10-25 22:59:59", 1000 + 88199, H, 1}, {"2026-10-25 23:00:00", 1000 + 88200, 0, 0}},
+         -1, "CET-1CEST,M3.5.0,M10.5.0/3"},
+        // Wrong dates ahead, a pass apart, then back: nothing is lost.
+        {"+1 day at noon, then back", {20261216, 1000, 0, 0}, H, 1,
+         {{"2026-12-16 12:00:00", 2000, H, 1}, {"2026-12-17 12:00:00", 2001, H, 1},
+          {"2026-12-16 12:00:05", 2005, H, 1}}},
+        {"+1 year, then back", {20261216, 1000, 0, 0}, 50 * 60, 0,
+         {{"2026-12-16 12:00:00", 2000, 50 * 60, 0}, {"2027-12-16 12:00:00", 2001, 50 * 60, 0},
+          {"2026-12-16 12:00:05", 2005, 50 * 60, 0}}},
+        {"2038, then back", {20261216, 1000, 0, 0}, H, 1,
+         {{"2026-12-16 12:00:00", 2000, H, 1}, {"2038-01-01 00:00:00", 2001, H, 1},
+          {"2026-12-16 12:00:05", 2005, H, 1}}},
+        {"2099, then back", {20261216, 1000, 0, 0}, H, 1,
+         {{"2026-12-16 12:00:00", 2000, H, 1}, {"2099-06-01 12:00:00", 2001, H, 1},
+          {"2026-12-16 12:00:05", 2005, H, 1}}},
+        {"a wrong date that stays: the day ends within an hour of the midnight", {20261216, 1000, 0, 0},
+         H, 1,
+         {{"2026-12-16 12:00:00", 2000, H, 1}, {"2038-01-01 00:00:00", 2001, H, 1},
+          {"2038-01-01 00:00:00", 2000 + 39599, H, 1}, {"2038-01-01 00:00:00", 2000 + 39600, 0, 0}}},
+        {"a slow clock an hour behind, stepped across midnight: a fresh allowance",
+         {20261216, 1000, 0, 0}, H, 1,
+         {{"2026-12-16 23:00:00", 2000, H, 1}, {"2026-12-17 00:05:00", 2001, 0, 0}}},
+        {"a clock stepped over a day's midnight by more than an hour", {20261216, 1000, 0, 0}, H, 1,
+         {{"2026-12-16 22:59:59", 2000, H, 1}, {"2026-12-17 00:00:00", 2000, H, 1}}},
+        // Wednesday's schedule allows every hour, Thursday's none: a wrong
+        // Thursday is not judged, the real one is.
+        {"the schedule is not judged on a date not taken", {20261216, 1000, 0, 0}, 0, 0,
+         {{"2026-12-16 12:00:00", 2000, 0, 0}, {"2026-12-17 12:00:00", 2001, 0, 0},
+          {"2026-12-17 12:00:00", 2000 + 43200, 0, 1}},
+         4},
     };
     for (const Case &c : cases) {
+        if (sizeof(time_t) < 8 && strstr(c.what, "2099"))
+            continue;  // past a 32-bit time_t
+        setenv("TZ", c.tz, 1);
+        tzset();
         ClientRecord &rec = client_table[0];
         rec.timer_on = 1;
         rec.limit_minutes = 60;
-        rec.schedule_on = 0;
+        rec.schedule_on = c.closed >= 0;
+        memset(rec.schedule, 1, sizeof rec.schedule);
+        if (c.closed >= 0)
+            memset(rec.schedule[c.closed], 0, sizeof rec.schedule[c.closed]);
         rec.used_seconds = c.used;
         rec.blocked = c.blocked;
         rec.online_since = 0;
@@ -395,7 +440,7 @@ TEST_F(Enforcement, ChangeOfDayAtLocalMidnight)
     rec.limit_minutes = 1;
     rec.used_seconds = 120;  // used up yesterday and blocked for it
     rec.blocked = 1;
-    count_day = DayClock{0, mono_seconds(), 0};
+    count_day = DayClock{0, mono_seconds(), 0, 0};
     struct Step {
         const char *local_time;  // TZ KID-9: UTC + 9 hours
         int weekday;

@@ -50,6 +50,8 @@ struct ClientRecord {
     // Monotonic second of the last pass that saw it associated, or of the
     // first pass of this run that had it in the table; 0: not yet.
     uint32_t last_seen;
+    // The conf file's own TimerOn= switch, before the global flag masks it.
+    int32_t timer_own;
 };
 
 extern ClientRecord client_table[MAX_CLIENTS];
@@ -128,7 +130,8 @@ int find_client(const char *mac);
 // format missing: a file caught while being written, which changes
 // nothing). The MAC is kept in lower case. A line longer than LINE_SIZE - 1
 // characters is passed over whole. An existing record whose name, limit,
-// effective timer or valid changes starts the day afresh.
+// own timer switch or valid changes starts the day afresh; the global
+// timer flag switching its timer off or on keeps the count.
 int load_conf_file(const char *path);
 // Loads every KIDS_DIR/*.conf (sorted, all-zero MAC skipped); slots whose
 // file is gone become removed: valid = 0, used_seconds = online_since = 0.
@@ -213,23 +216,32 @@ struct tm now_local();
 // greater); 0 for a clock that is not set.
 int32_t local_date(time_t now, const struct tm &tm);
 
-// The day the counts belong to. The day changes only when the local date
-// moves past `date`: a clock that steps back keeps the counts (they become
-// the earlier date's, and so end at its midnight), and a clock that is not
-// set leaves them with their own date. Whatever the clocks do, no count
-// lives longer than DAY_CAP seconds of the monotonic clock, but for a day
-// that began at its midnight, which the next date change ends (a day of
-// 25 hours when the clocks go back).
+// The day the counts belong to. While the clock is set the day ends at its
+// change of date, the local midnight (a day of 25 hours when the clocks go
+// back), and only forward: a clock that steps back keeps the counts (they
+// become the earlier date's, and so end at its midnight). A date ahead is
+// taken only when the monotonic clock backs it: each pass on the counts'
+// date notes the monotonic second its midnight will come (`ends`), and a
+// later date read more than DATE_SLACK before then (a wrong NTP answer, a
+// step of a day or years) leaves the day, its date and its counts as they
+// are until the monotonic clock gets within DATE_SLACK of that midnight; a
+// return to the date meanwhile finds them whole. A clock that is not set
+// leaves the counts with their own date, for at most DAY_CAP seconds of the
+// monotonic clock, but for a day that began at its midnight.
 constexpr uint32_t DAY_CAP = 24 * 3600;
+constexpr uint32_t DATE_SLACK = 3600;
 struct DayClock {
     int32_t date;         // YYYYMMDD; 0: none yet (counted while the clock was not set)
     uint32_t since;       // monotonic second the day's counts began
     int32_t at_midnight;  // 1: it began at a change of date read on a set clock
+    uint32_t ends;        // monotonic second of the midnight after `date`; 0: not known
 };
 extern DayClock count_day;
-// Moves day on to the local date `today` (0: clock not set) at monotonic
-// second now_mono; true when the day changed and the counts start afresh.
-bool advance_day(DayClock &day, int32_t today, uint32_t now_mono);
+struct PassClock;
+// Moves day on to the pass's local date (0: clock not set); true when the
+// day changed and the counts start afresh. After it, day.date differs from
+// a set clock's date only while a date ahead is not taken.
+bool advance_day(DayClock &day, const PassClock &clock);
 
 // What one update pass takes once and uses for every client.
 struct PassClock {
@@ -237,6 +249,7 @@ struct PassClock {
     int32_t date;       // local date (local_date()); 0: the clock is not set
     int weekday;        // local time, 0 = Sunday
     int hour;
+    uint32_t day_left;  // seconds until the local midnight that ends `date`
     // The clock the accounting step reads again per client (tests give their
     // own).
     uint32_t (*mono)() = mono_seconds;
@@ -254,8 +267,9 @@ struct ClientUsage {
 };
 
 // The per-client steps, in the order update_clients() runs them. While the
-// clock is not set (date 0) the schedule is not judged: a client keeps the
-// decision it has (a removed client is still blocked).
+// clock is not set (date 0), or reads a date ahead that advance_day() did
+// not take, the schedule is not judged: a client keeps the decision it has
+// (a removed client is still blocked).
 bool client_allowed(const ClientRecord &rec, int weekday, int hour);       // 1
 void clear_counts(ClientRecord &rec);                                      // 2, on a new day
 void decide_acl(ClientRecord &rec, bool allowed, bool clock_set = true);   // 3

@@ -415,7 +415,7 @@ void restore_state(uint32_t now_mono)
     memset(stored_blocked, 0, sizeof stored_blocked);
     saving_failed = store_made = false;
     state_text[0] = usage_text[0] = '\0';
-    count_day = DayClock{0, now_mono, 0};
+    count_day = DayClock{0, now_mono, 0, 0};
     last_save = now_mono - STORE_PERIOD;
 
     char path[256];

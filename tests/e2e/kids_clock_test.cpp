@@ -182,6 +182,68 @@ TEST_F(KidsClock, ForwardStepAcrossMidnightGivesAFreshAllowance)
     EXPECT_NE(usage().find("Date=2026-12-17\n"), std::string::npos) << usage();
 }
 
+// NTP answers a wrong date ahead, then the right one: A (online) had used
+// 50 of 60 minutes, B all 60 and is blocked. A pass later is no day later
+// on the monotonic clock, so the wrong date ends nothing: the day's counts,
+// B's block and the usage file's date and counts stay through it and after
+// the return. A's count is read against C's, which counts beside it.
+class KidsWrongDate : public KidsClock, public ::testing::WithParamInterface<const char *> {};
+
+TEST_P(KidsWrongDate, CountsBlocksAndSavedCountsKeptThroughAndBack)
+{
+    if (kEmulated && std::string(GetParam()) >= "2038-01-19")
+        GTEST_SKIP() << "past a 32-bit time_t";
+    two_clients();
+    conf(Conf{.mac = C, .name = "Cid", .timer = 1, .set_time = "1:00"});
+    stations("ra0", {A, C});
+    usage_file("Date=2026-12-16\n" + A + " 3000 0\n" + B + " 3601 1\n");
+    start_at("2026-12-16 12:00:00");
+    EXPECT_EQ(acl_commands(B), on_all("ACLAddEntry", B));
+
+    step_to(GetParam());
+    std::string saved = usage();
+    step_to("2026-12-16 12:00:30");
+    std::string now = status();
+    long a = remaining_in(now, A), c = remaining_in(now, C);
+    EXPECT_LE(std::labs(a - (c - 3000)), 2) << now;
+    EXPECT_EQ(remaining_in(now, B), 0) << now;
+    EXPECT_EQ(acl_commands(B), on_all("ACLAddEntry", B));
+    EXPECT_TRUE(on_any_list(B));
+    EXPECT_EQ(acl_commands(A), Lines{});
+    for (const std::string &text : {saved, usage()}) {
+        EXPECT_EQ(text.rfind("Date=2026-12-16\n", 0), 0u) << text;
+        EXPECT_EQ(used_in(text, B), 3601) << text;
+        EXPECT_GE(used_in(text, A), 3000) << text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ntp, KidsWrongDate,
+                         ::testing::Values("2026-12-17 12:00:00",    // a day ahead
+                                           "2027-12-16 12:00:00",    // a year ahead
+                                           "2038-01-01 00:00:00",    // before a 32-bit rollover
+                                           "2099-06-01 12:00:00"));  // and after it
+
+// The web interface switches the global timer off and on again (the global
+// settings file, then SIGUSR1 each time), as kidsconf and a restart would:
+// A keeps its 50 minutes used, counted on beside C's from the same pass.
+TEST_F(KidsClock, GlobalTimerOffAndOnKeepsTheCounts)
+{
+    conf(Conf{.mac = A, .name = "Tom", .timer = 1, .set_time = "1:00"});
+    conf(Conf{.mac = C, .name = "Cid", .timer = 1, .set_time = "1:00"});
+    stations("ra0", {A, C});
+    usage_file("Date=2026-12-16\n" + A + " 3000 0\n");
+    start_at("2026-12-16 12:00:00");
+    for (const char *timer : {"TimerOn=0\n", "TimerOn=1\n"}) {
+        r.write("tmp/kidstimer/global_settings", std::string(timer) + "ScheduleOn=1\n");
+        usr1();
+    }
+    wait_passes(1);
+    std::string now = status();
+    long a = remaining_in(now, A), c = remaining_in(now, C);
+    EXPECT_LE(std::labs(a - (c - 3000)), 2) << now;
+    EXPECT_GT(a, 0) << now;
+}
+
 // A daemon that crashes and is started again, 12 times: each carries A's
 // running period on, so A's count follows the real time it was online.
 TEST_F(KidsClock, TwelveCrashRespawnsLoseNoCountedSecond)

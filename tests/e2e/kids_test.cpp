@@ -640,6 +640,25 @@ TEST_F(Kids, DayCountKeptWhenClocksGoBack)
     EXPECT_LT(seen.back(), "1:00:00");
 }
 
+// Powered up at 00:30 on the day the clocks go back: that day has 25
+// hours, and its midnight, not 24 hours of counting, ends it. A uses its
+// minute at once and stays blocked until midnight: one unblock, then the
+// block of the new day (an unblock at 23:30 would bring a block at 23:31
+// and a second unblock at midnight).
+TEST_F(Kids, PowerUpInTheFirstHourOfTheLongDayBlocksUntilMidnight)
+{
+    conf(Conf{.mac = A, .timer = 1, .set_time = "0:01"});
+    stations("ra0", {A});
+    start_daemon({.clock = "@2026-10-25 00:30:00", .speed = 6000, .env = {kCET}});
+    wait_until([&] {
+        return state().find("Date=2026-10-26\n") != std::string::npos &&
+               acl_commands(A).size() % 12 == 6;
+    }, kAnyPasses);
+    stop();
+    EXPECT_EQ(acl_commands(A),
+              cat({on_all("ACLAddEntry", A), on_all("ACLDelEntry", A), on_all("ACLAddEntry", A)}));
+}
+
 INSTANTIATE_TEST_SUITE_P(EveningBefore, KidsMidnight,
                          ::testing::Values("@2026-06-09 23:56:30",    // a plain Wednesday
                                            "@2026-03-28 23:56:30",    // clocks go forward
