@@ -84,8 +84,9 @@ int32_t parse_date(const char *text)
 // the state file (usage false) or the usage file, whose counts go to the
 // table only when apply. Lines that are not records are reported once (for
 // a file applied). false for a state file of another boot, which is left
-// whole.
-bool read_records(char *text, bool cut, const char *path, bool usage, bool apply)
+// whole. now_mono ends a running period whose timer is off now.
+bool read_records(char *text, bool cut, const char *path, bool usage, bool apply,
+                  uint32_t now_mono)
 {
     bool bad = cut;
     int32_t date = 0;
@@ -133,6 +134,9 @@ bool read_records(char *text, bool cut, const char *path, bool usage, bool apply
                 if (since && rec.timer_on && rec.limit_minutes) {
                     rec.online_since = since;  // the period runs on
                     rec.was_connected = 1;
+                } else if (since && rec.limit_minutes) {
+                    // The global timer is off now: the period ends counted.
+                    rec.used_seconds = used + (now_mono - since);
                 }
                 if (blocked)
                     rec.blocked = 1;
@@ -425,7 +429,7 @@ void restore_state(uint32_t now_mono)
     if (path_of(path, sizeof path, kids_dir, "state") &&
         read_whole(path, state_text, STATE_TEXT_SIZE, &cut)) {
         memcpy(work, state_text, STATE_TEXT_SIZE);
-        have_state = read_records(work, cut, path, false, true);
+        have_state = read_records(work, cut, path, false, true, now_mono);
         if (cut)
             state_text[0] = '\1';  // matches no text of ours: rewritten
     }
@@ -434,7 +438,7 @@ void restore_state(uint32_t now_mono)
     if (path_of(path, sizeof path, kids_store_dir, "usage") &&
         read_whole(path, usage_text, STATE_TEXT_SIZE, &cut)) {
         memcpy(work, usage_text, STATE_TEXT_SIZE);
-        read_records(work, cut, path, true, !have_state);
+        read_records(work, cut, path, true, !have_state, now_mono);
         if (cut)
             usage_text[0] = '\1';
     }

@@ -141,6 +141,13 @@ TEST_F(State, RestartCarriesThePeriodRebootBlocksAgain)
     settle_lists();
     EXPECT_EQ(log(), "");  // the lists hold A already
 
+    // Restarted with the global timer off: A's period ends, counted.
+    fresh_table({A, B, C});
+    client_table[0].timer_on = 0;
+    restore_state(1100);
+    EXPECT_EQ(client_table[0].used_seconds, 100u + 150u);
+    EXPECT_EQ(client_table[0].online_since, 0u);
+
     for (const char *how : {"another boot", "a reboot"}) {
         if (std::string(how) == "a reboot")
             std::filesystem::remove(dir_ + "/state");
