@@ -240,7 +240,8 @@ TEST_F(KidsClock, GlobalTimerOffAndOnKeepsTheCounts)
     wait_passes(1);
     std::string now = status();
     long a = remaining_in(now, A), c = remaining_in(now, C);
-    EXPECT_LE(std::labs(a - (c - 3000)), 2) << now;
+    // Each of the two periods may start and end a second apart for the two.
+    EXPECT_LE(std::labs(a - (c - 3000)), 4) << now;
     EXPECT_GT(a, 0) << now;
 }
 
