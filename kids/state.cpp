@@ -15,11 +15,11 @@ const char *kids_boot_id_path = "/proc/sys/kernel/random/boot_id";
 
 namespace {
 
-// Room for a whole file: the head lines and 100 records of at most
-// "MAC 4294967295 1 4294967295\n".
+// Room for a whole file: the head lines and the records of every slot and
+// of as many waiting MACs, each at most "MAC 4294967295 1 4294967295\n".
 constexpr size_t RECORD_TEXT_SIZE = 17 + 3 * 11 + 1;
 constexpr size_t BOOT_ID_SIZE = 48;
-constexpr size_t STATE_TEXT_SIZE = 128 + MAX_CLIENTS * RECORD_TEXT_SIZE;
+constexpr size_t STATE_TEXT_SIZE = 128 + 2 * MAX_CLIENTS * RECORD_TEXT_SIZE;
 constexpr char DATE_KEY[] = "Date=";
 constexpr char BOOT_KEY[] = "Boot=";
 
@@ -38,11 +38,38 @@ bool saving_failed;     // the last try failed (and was reported)
 uint32_t last_try;      // monotonic second of that try
 bool store_made;        // the store folder was made (once a run)
 
-// MACs the previous run of this boot had blocked and no slot stands for
-// now; slots the usage file holds blocked.
-char orphans[MAX_CLIENTS][MAC_SIZE];
-int orphan_count;
-bool relist[MAX_CLIENTS];
+// Records of MACs no slot stands for at start-up (a device under the rule
+// for new devices has no conf file after a reboot): kept, sorted by MAC,
+// for the day whose counts began at waiting_since, and taken by the MAC's
+// slot when it gets one. listed: the previous run of this boot had it on
+// the access lists.
+struct Waiting {
+    char mac[MAC_SIZE];
+    uint32_t used;
+    bool blocked, listed;
+};
+Waiting waiting[MAX_CLIENTS];
+int waiting_count;
+uint32_t waiting_since;
+
+void keep_waiting(const char *mac, uint32_t used, bool blocked, bool listed)
+{
+    if ((!used && !blocked) || waiting_count == MAX_CLIENTS)
+        return;
+    int j = waiting_count++;
+    for (; j > 0 && strcmp(waiting[j - 1].mac, mac) > 0; j--)
+        waiting[j] = waiting[j - 1];
+    waiting[j] = Waiting{{}, used, blocked, listed};
+    copy_text(waiting[j].mac, mac, MAC_SIZE);
+}
+
+// The waiting records, none once the day they belong to has ended.
+int waiting_today()
+{
+    if (count_day.since != waiting_since)
+        waiting_count = 0;
+    return waiting_count;
+}
 
 bool path_of(char *path, size_t size, const char *dir, const char *name)
 {
@@ -83,11 +110,13 @@ int32_t parse_date(const char *text)
 // Takes one file's text apart in place into the table (see state.h):
 // the state file (usage false) or the usage file, whose counts go to the
 // table only when apply. Lines that are not records are reported once (for
-// a file applied). false for a state file of another boot, which is left
-// whole.
+// a file applied). false for a state file that is not of this boot: one
+// whose first or second line is not "Boot=" with this boot's id (empty,
+// cut short, another boot's, or no file of ours), which is left whole.
 bool read_records(char *text, bool cut, const char *path, bool usage, bool apply)
 {
     bool bad = cut;
+    bool ours = usage;  // a state file: its Boot= line is read
     int32_t date = 0;
     int n = 0;
     for (char *line = text; *line; n++) {
@@ -112,6 +141,9 @@ bool read_records(char *text, bool cut, const char *path, bool usage, bool apply
             count_day.since = static_cast<uint32_t>(day_since);
             count_day.at_midnight = at_midnight != 0;
             last_save = static_cast<uint32_t>(saved);
+            ours = true;
+        } else if (!ours) {
+            return false;
         } else if (*line) {
             numbers = parse_state_record(line, mac, &used, &blocked, &since);
             int slot = numbers ? find_client(mac) : -1;
@@ -121,10 +153,10 @@ bool read_records(char *text, bool cut, const char *path, bool usage, bool apply
                 stored_count[slot] = used;
                 stored_blocked[slot] = blocked != 0;
                 if (apply) {
-                    // After a reboot the lists are empty: the block is made
-                    // again before the first pass.
+                    // After a reboot the lists are empty: the Wi-Fi watch
+                    // puts the block on them again in the first pass.
                     client_table[slot].used_seconds = used;
-                    relist[slot] = blocked != 0;
+                    client_table[slot].blocked = blocked != 0;
                 }
             } else if (slot >= 0) {
                 ClientRecord &rec = client_table[slot];
@@ -136,12 +168,14 @@ bool read_records(char *text, bool cut, const char *path, bool usage, bool apply
                 }
                 if (blocked)
                     rec.blocked = 1;
-            } else if (!usage && blocked && orphan_count < MAX_CLIENTS) {
-                copy_text(orphans[orphan_count++], mac, MAC_SIZE);
+            } else if (apply) {
+                keep_waiting(mac, used, blocked != 0, !usage && blocked);
             }
         }
         line = next;
     }
+    if (!ours)
+        return false;
     if (usage)
         stored_date = date;
     if (apply)
@@ -189,20 +223,26 @@ bool usage_due(uint32_t now_mono)
     return unblocked && now_mono - last_save >= STORE_PERIOD;
 }
 
-// Slots in use, by MAC.
-int sorted_slots(int order[MAX_CLIENTS])
+// The MAC of an entry of sorted_records(): a slot (e >= 0) or waiting
+// record -1 - e.
+const char *mac_of(int e) { return e >= 0 ? client_table[e].mac : waiting[-1 - e].mac; }
+
+// Slots in use and the waiting records, by MAC.
+int sorted_records(int order[2 * MAX_CLIENTS])
 {
     int n = 0;
-    for (int i = 0; i < MAX_CLIENTS; i++) {
-        if (!kept(client_table[i]))
+    int w = waiting_today();
+    for (int e = -w; e < MAX_CLIENTS; e++) {
+        if (e >= 0 && !kept(client_table[e]))
             continue;
         int j = n++;
-        for (; j > 0 && strcmp(client_table[order[j - 1]].mac, client_table[i].mac) > 0; j--)
+        for (; j > 0 && strcmp(mac_of(order[j - 1]), mac_of(e)) > 0; j--)
             order[j] = order[j - 1];
-        order[j] = i;
+        order[j] = e;
     }
     return n;
 }
+
 
 // Appends to out (size bytes, len used); false when it does not fit.
 bool append(char *out, size_t size, size_t &len, const char *fmt, ...)
@@ -228,6 +268,14 @@ void append_date(char *out, size_t size, size_t &len)
     append(out, size, len, "%s%s\n", DATE_KEY, date);
 }
 
+// A waiting record's line.
+bool append_waiting(char *out, size_t size, size_t &len, int e)
+{
+    const Waiting &w = waiting[-1 - e];
+    return append(out, size, len, "%s %lu %d\n", w.mac, static_cast<unsigned long>(w.used),
+                  w.blocked ? 1 : 0);
+}
+
 // The state file's text now.
 void format_state(char *out, size_t size)
 {
@@ -237,9 +285,14 @@ void format_state(char *out, size_t size)
     append(out, size, len, "%s%s %lu %d %lu\n", BOOT_KEY, boot_id,
            static_cast<unsigned long>(count_day.since), count_day.at_midnight ? 1 : 0,
            static_cast<unsigned long>(last_save));
-    int order[MAX_CLIENTS];
-    int n = sorted_slots(order);
+    int order[2 * MAX_CLIENTS];
+    int n = sorted_records(order);
     for (int k = 0; k < n; k++) {
+        if (order[k] < 0) {
+            if (!append_waiting(out, size, len, order[k]))
+                break;
+            continue;
+        }
         const ClientRecord &rec = client_table[order[k]];
         if (!rec.used_seconds && !rec.online_since && !rec.blocked)
             continue;
@@ -262,8 +315,8 @@ void format_state(char *out, size_t size)
 void format_usage(char *out, size_t size, uint32_t now_mono, SaveWhen when,
                   uint32_t count[MAX_CLIENTS], bool blocked[MAX_CLIENTS])
 {
-    int order[MAX_CLIENTS];
-    int n = sorted_slots(order);
+    int order[2 * MAX_CLIENTS];
+    int n = sorted_records(order);
     size_t len = 0;
     out[0] = '\0';
     bool any = false;
@@ -273,6 +326,14 @@ void format_usage(char *out, size_t size, uint32_t now_mono, SaveWhen when,
     }
     for (int k = 0; k < n; k++) {
         int i = order[k];
+        if (i < 0) {
+            if (!any)
+                append_date(out, size, len);
+            any = true;
+            if (!append_waiting(out, size, len, i))
+                break;
+            continue;
+        }
         const ClientRecord &rec = client_table[i];
         uint32_t c = capped_count(rec, now_mono);
         if (when != SaveWhen::stop && rec.online_since) {
@@ -409,8 +470,7 @@ uint32_t used_today(const ClientRecord &rec, uint32_t now_mono)
 void restore_state(uint32_t now_mono)
 {
     read_boot_id();
-    orphan_count = 0;
-    memset(relist, 0, sizeof relist);
+    waiting_count = 0;
     memset(stored_count, 0, sizeof stored_count);
     memset(stored_blocked, 0, sizeof stored_blocked);
     saving_failed = store_made = false;
@@ -439,22 +499,36 @@ void restore_state(uint32_t now_mono)
             usage_text[0] = '\1';
     }
     stored_date = usage_text[0] ? stored_date : count_day.date;
+    waiting_since = count_day.since;
     restored = true;
 }
 
 void settle_lists()
 {
-    for (int i = 0; i < orphan_count; i++) {
+    for (int i = 0; i < waiting_count; i++) {
+        if (!waiting[i].listed)
+            continue;
         ClientRecord rec{};
-        copy_text(rec.mac, orphans[i], MAC_SIZE);
+        copy_text(rec.mac, waiting[i].mac, MAC_SIZE);
         rec.blocked = 1;
         set_acl(rec, 1);
+        waiting[i].listed = false;
     }
-    orphan_count = 0;
-    for (int i = 0; i < MAX_CLIENTS; i++) {
-        if (relist[i] && !client_table[i].free && !client_table[i].blocked)
-            set_acl(client_table[i], 0);
-        relist[i] = false;
+}
+
+void take_waiting_record(ClientRecord &rec)
+{
+    int n = waiting_today();
+    for (int i = 0; i < n; i++) {
+        if (strcmp(waiting[i].mac, rec.mac) != 0)
+            continue;
+        rec.used_seconds = waiting[i].used;
+        bool blocked = waiting[i].blocked;
+        memmove(&waiting[i], &waiting[i + 1], static_cast<size_t>(n - i - 1) * sizeof waiting[0]);
+        waiting_count--;
+        if (blocked && !rec.blocked)
+            set_acl(rec, 0);
+        return;
     }
 }
 

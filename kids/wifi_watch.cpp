@@ -19,9 +19,13 @@ struct IfSeen {
 };
 
 // What each list was last filled for: at the first block, or the add
-// after a restart.
-IfSeen filled[ACL_IF_COUNT];
-bool watching;  // filled[] holds it
+// after a restart. NOT_FILLED: a list that may lack blocked MACs, filled
+// once its interface is seen up. A daemon starts with none filled: the
+// blocks it takes back may have been lost to a restart while it was down.
+constexpr IfSeen NOT_FILLED = {-2, -2};
+IfSeen filled[ACL_IF_COUNT] = {NOT_FILLED, NOT_FILLED, NOT_FILLED,
+                               NOT_FILLED, NOT_FILLED, NOT_FILLED};
+bool watching = true;  // filled[] holds it
 constexpr long IFF_UP_FLAG = 0x1;
 
 long read_attr(const char *ifname, const char *attr)
@@ -43,18 +47,17 @@ long read_attr(const char *ifname, const char *attr)
     return strtol(text, nullptr, 0);
 }
 
-IfSeen look(int i)
-{
-    return IfSeen{read_attr(interface_names[i], "ifindex"),
-                  read_attr(interface_names[i], "carrier_changes")};
-}
-
-// Up (IFF_UP in flags): a list to fill. One that is down is filled by the
-// driver when it comes up, which the next look sees as a change again.
+// Up (IFF_UP in flags): a list to fill. One that is down takes no add.
 bool is_up(int i)
 {
     long flags = read_attr(interface_names[i], "flags");
     return flags >= 0 && (flags & IFF_UP_FLAG);
+}
+
+IfSeen look(int i)
+{
+    return IfSeen{read_attr(interface_names[i], "ifindex"),
+                  read_attr(interface_names[i], "carrier_changes")};
 }
 
 bool any_blocked()
@@ -71,8 +74,9 @@ void note_wifi_before_block()
 {
     if (watching)
         return;
+    // An interface down now refuses the adds: filled once it is up.
     for (int i = 0; i < ACL_IF_COUNT; i++)
-        filled[i] = look(i);
+        filled[i] = is_up(i) ? look(i) : NOT_FILLED;
     watching = true;
 }
 

@@ -180,16 +180,20 @@ TEST_F(KidsState, PowerCutGivesNothingBack)
 
 // Records that do not parse are ignored whole and reported once per file
 // read; the daemon runs on with what parses. The usage file is read when
-// there is no state file. A's count is read against C's, which has no
+// there is no state file of this boot. A's count is read against C's, which has no
 // record and counts beside it on the daemon's clock.
 TEST_F(KidsState, BadRecordsAreReportedOnceAndIgnored)
 {
     conf(A, conf_text(A, "Tom", 1, "1:00"));
     conf(C, conf_text(C, "Ann", 1, "1:00"));
     stations({A, C});
+    // This boot's state file (a day begun at a midnight: no cap on it).
+    ::Run id = r.run({"cat", "/proc/sys/kernel/random/boot_id"});
+    ASSERT_EQ(id.status, 0) << id.err;
     r.write("tmp/kidstimer/state",
-            "Date=2026-06-10\n" + A + " 1200 0\nnot a record\n" + B + " 99999999999 1\n" +
-                std::string(5000, 'x') + "\n");
+            "Date=2026-06-10\nBoot=" + lines_of(id.out).at(0) + " 0 1 0\n" + A +
+                " 1200 0\nnot a record\n" + B + " 99999999999 1\n" + std::string(5000, 'x') +
+                "\n");
     host("mkdir -p '" + r.path("etc/kidstimer") + "'");
     const std::string usage_text = "Date=2026-06-10\n\x01\x02" + B + " 7\n" + A + " 2400\n";
     r.write("etc/kidstimer/usage", usage_text);
