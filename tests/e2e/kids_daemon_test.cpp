@@ -109,10 +109,11 @@ TEST_F(KidsDaemon, RestartByKillallAndStartWaitsForTheOldOneAndTakesOver)
     EXPECT_EQ(s.err, "");
     EXPECT_NE(running_pid(first), "");
 
-    // The new daemon runs its passes with the old one's blocks: nothing
-    // sent again, nothing lifted.
+    // The new daemon runs its passes with the old one's blocks: each put
+    // on the lists once more in its first pass (the Wi-Fi may have
+    // restarted meanwhile), nothing lifted.
     wait_passes(2);
-    EXPECT_EQ(acl_commands(), on_all("ACLAddEntry", A));
+    EXPECT_EQ(acl_commands(), cat({on_all("ACLAddEntry", A), on_all("ACLAddEntry", A)}));
     EXPECT_NE(status_of(A), "");
     EXPECT_NE(status_of(B), "");
 }

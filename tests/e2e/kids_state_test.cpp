@@ -107,11 +107,10 @@ TEST_F(KidsState, KilledAndStartedAgainCountsOnAndLiftsItsOldBlock)
     conf(B, conf_text(B, "Ann", 0, "0:00", '1'));  // allowed from now on
     start_daemon(real_mono);
     wait_passes(2);
-    Lines b = acl_commands(B);
-    Lines want = on_all("ACLAddEntry", B);
-    Lines del = on_all("ACLDelEntry", B);
-    want.insert(want.end(), del.begin(), del.end());
-    EXPECT_EQ(b, want);
+    // The new daemon puts the block it takes back on the lists first (the
+    // Wi-Fi may have restarted meanwhile), then its pass lifts it.
+    EXPECT_EQ(acl_commands(B), cat({on_all("ACLAddEntry", B), on_all("ACLAddEntry", B),
+                                    on_all("ACLDelEntry", B)}));
     EXPECT_FALSE(on_any_list(B));
     long after = remaining(A);
     EXPECT_LE(after, before) << status_of(A);
