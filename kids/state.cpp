@@ -39,10 +39,9 @@ uint32_t last_try;      // monotonic second of that try
 bool store_made;        // the store folder was made (once a run)
 
 // Records of MACs no slot stands for at start-up (a device under the rule
-// for new devices has no conf file after a reboot): kept, sorted by MAC,
-// for the day whose counts began at waiting_since, and taken by the MAC's
-// slot when it gets one. listed: the previous run of this boot had it on
-// the access lists.
+// for new devices has no conf file after a reboot): kept for the day whose
+// counts began at waiting_since, and taken by the MAC's slot when it gets
+// one. listed: the previous run of this boot had it on the access lists.
 struct Waiting {
     char mac[MAC_SIZE];
     uint32_t used;
@@ -56,11 +55,9 @@ void keep_waiting(const char *mac, uint32_t used, bool blocked, bool listed)
 {
     if ((!used && !blocked) || waiting_count == MAX_CLIENTS)
         return;
-    int j = waiting_count++;
-    for (; j > 0 && strcmp(waiting[j - 1].mac, mac) > 0; j--)
-        waiting[j] = waiting[j - 1];
-    waiting[j] = Waiting{{}, used, blocked, listed};
-    copy_text(waiting[j].mac, mac, MAC_SIZE);
+    Waiting &w = waiting[waiting_count++];
+    w = Waiting{{}, used, blocked, listed};
+    copy_text(w.mac, mac, MAC_SIZE);
 }
 
 // The waiting records, none once the day they belong to has ended.
@@ -268,14 +265,6 @@ void append_date(char *out, size_t size, size_t &len)
     append(out, size, len, "%s%s\n", DATE_KEY, date);
 }
 
-// A waiting record's line.
-bool append_waiting(char *out, size_t size, size_t &len, int e)
-{
-    const Waiting &w = waiting[-1 - e];
-    return append(out, size, len, "%s %lu %d\n", w.mac, static_cast<unsigned long>(w.used),
-                  w.blocked ? 1 : 0);
-}
-
 // The state file's text now.
 void format_state(char *out, size_t size)
 {
@@ -288,23 +277,28 @@ void format_state(char *out, size_t size)
     int order[2 * MAX_CLIENTS];
     int n = sorted_records(order);
     for (int k = 0; k < n; k++) {
-        if (order[k] < 0) {
-            if (!append_waiting(out, size, len, order[k]))
-                break;
-            continue;
+        int e = order[k];
+        unsigned long used, since = 0;
+        bool blocked;
+        if (e < 0) {
+            used = waiting[-1 - e].used;
+            blocked = waiting[-1 - e].blocked;
+        } else {
+            const ClientRecord &rec = client_table[e];
+            if (!rec.used_seconds && !rec.online_since && !rec.blocked)
+                continue;
+            // Past the limit (a blocked client still associated counts on)
+            // the record stays as it is.
+            uint32_t cap = limit_cap(rec);
+            bool over = rec.used_seconds >= cap;
+            used = over ? cap : rec.used_seconds;
+            blocked = rec.blocked != 0;
+            if (!over)
+                since = rec.online_since;
         }
-        const ClientRecord &rec = client_table[order[k]];
-        if (!rec.used_seconds && !rec.online_since && !rec.blocked)
-            continue;
-        // Past the limit (a blocked client still associated counts on) the
-        // record stays as it is.
-        uint32_t cap = limit_cap(rec);
-        bool over = rec.used_seconds >= cap;
-        unsigned long used = over ? cap : rec.used_seconds;
-        bool fits = rec.online_since && !over
-                        ? append(out, size, len, "%s %lu %d %lu\n", rec.mac, used,
-                                 rec.blocked ? 1 : 0, static_cast<unsigned long>(rec.online_since))
-                        : append(out, size, len, "%s %lu %d\n", rec.mac, used, rec.blocked ? 1 : 0);
+        bool fits = since ? append(out, size, len, "%s %lu %d %lu\n", mac_of(e), used,
+                                   blocked ? 1 : 0, since)
+                          : append(out, size, len, "%s %lu %d\n", mac_of(e), used, blocked ? 1 : 0);
         if (!fits)
             break;
     }
@@ -326,34 +320,36 @@ void format_usage(char *out, size_t size, uint32_t now_mono, SaveWhen when,
     }
     for (int k = 0; k < n; k++) {
         int i = order[k];
+        uint32_t c;
+        bool b;
         if (i < 0) {
-            if (!any)
-                append_date(out, size, len);
-            any = true;
-            if (!append_waiting(out, size, len, i))
-                break;
-            continue;
+            c = waiting[-1 - i].used;
+            b = waiting[-1 - i].blocked;
+        } else {
+            const ClientRecord &rec = client_table[i];
+            c = capped_count(rec, now_mono);
+            if (when != SaveWhen::stop && rec.online_since) {
+                // Covers the time until the next save.
+                uint32_t cap = limit_cap(rec);
+                c = cap - c > STORE_AHEAD ? c + STORE_AHEAD : cap;
+            }
+            // Between two saves a count stays as far ahead as it was.
+            if (when == SaveWhen::due && stored_date == count_day.date && stored_count[i] > c)
+                c = stored_count[i];
+            b = rec.blocked != 0;
         }
-        const ClientRecord &rec = client_table[i];
-        uint32_t c = capped_count(rec, now_mono);
-        if (when != SaveWhen::stop && rec.online_since) {
-            // Covers the time until the next save.
-            uint32_t cap = limit_cap(rec);
-            c = cap - c > STORE_AHEAD ? c + STORE_AHEAD : cap;
-        }
-        // Between two saves a count stays as far ahead as it was.
-        if (when == SaveWhen::due && stored_date == count_day.date && stored_count[i] > c)
-            c = stored_count[i];
-        if (!c && !rec.blocked)
+        if (!c && !b)
             continue;
         if (!any)
             append_date(out, size, len);
         any = true;
-        if (!append(out, size, len, "%s %lu %d\n", rec.mac, static_cast<unsigned long>(c),
-                    rec.blocked ? 1 : 0))
+        if (!append(out, size, len, "%s %lu %d\n", mac_of(i), static_cast<unsigned long>(c),
+                    b ? 1 : 0))
             break;
-        count[i] = c;
-        blocked[i] = rec.blocked != 0;
+        if (i >= 0) {
+            count[i] = c;
+            blocked[i] = b;
+        }
     }
 }
 
@@ -524,8 +520,7 @@ void take_waiting_record(ClientRecord &rec)
             continue;
         rec.used_seconds = waiting[i].used;
         bool blocked = waiting[i].blocked;
-        memmove(&waiting[i], &waiting[i + 1], static_cast<size_t>(n - i - 1) * sizeof waiting[0]);
-        waiting_count--;
+        waiting[i] = waiting[--waiting_count];
         if (blocked && !rec.blocked)
             set_acl(rec, 0);
         return;
