@@ -113,7 +113,7 @@ int32_t parse_date(const char *text)
 bool read_records(char *text, bool cut, const char *path, bool usage, bool apply)
 {
     bool bad = cut;
-    bool ours = usage;  // a state file: its Boot= line is read
+    bool ours = usage;  // a state file only from its Boot= line of this boot on
     int32_t date = 0;
     int n = 0;
     for (char *line = text; *line; n++) {
@@ -239,7 +239,6 @@ int sorted_records(int order[2 * MAX_CLIENTS])
     }
     return n;
 }
-
 
 // Appends to out (size bytes, len used); false when it does not fit.
 bool append(char *out, size_t size, size_t &len, const char *fmt, ...)

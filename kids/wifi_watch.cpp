@@ -47,17 +47,18 @@ long read_attr(const char *ifname, const char *attr)
     return strtol(text, nullptr, 0);
 }
 
-// Up (IFF_UP in flags): a list to fill. One that is down takes no add.
-bool is_up(int i)
-{
-    long flags = read_attr(interface_names[i], "flags");
-    return flags >= 0 && (flags & IFF_UP_FLAG);
-}
-
 IfSeen look(int i)
 {
     return IfSeen{read_attr(interface_names[i], "ifindex"),
                   read_attr(interface_names[i], "carrier_changes")};
+}
+
+// Up (IFF_UP in flags): a list to fill. One that is down is filled by the
+// driver when it comes up, which the next look sees as a change again.
+bool is_up(int i)
+{
+    long flags = read_attr(interface_names[i], "flags");
+    return flags >= 0 && (flags & IFF_UP_FLAG);
 }
 
 bool any_blocked()
