@@ -10,6 +10,7 @@
 
 #include "files.h"
 #include "kids.h"
+#include "state.h"
 #include "common/number.h"
 #include "common/text.h"
 
@@ -303,6 +304,8 @@ int load_conf_file(const char *path)
         rec.used_seconds = 0;
     }
     client_table[slot] = rec;
+    if (!existing)
+        take_waiting_record(client_table[slot]);
     return slot;
 }
 

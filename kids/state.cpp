@@ -15,11 +15,11 @@ const char *kids_boot_id_path = "/proc/sys/kernel/random/boot_id";
 
 namespace {
 
-// Room for a whole file: the head lines and 100 records of at most
-// "MAC 4294967295 1 4294967295\n".
+// Room for a whole file: the head lines and the records of every slot and
+// of as many waiting MACs, each at most "MAC 4294967295 1 4294967295\n".
 constexpr size_t RECORD_TEXT_SIZE = 17 + 3 * 11 + 1;
 constexpr size_t BOOT_ID_SIZE = 48;
-constexpr size_t STATE_TEXT_SIZE = 128 + MAX_CLIENTS * RECORD_TEXT_SIZE;
+constexpr size_t STATE_TEXT_SIZE = 128 + 2 * MAX_CLIENTS * RECORD_TEXT_SIZE;
 constexpr char DATE_KEY[] = "Date=";
 constexpr char BOOT_KEY[] = "Boot=";
 
@@ -38,11 +38,35 @@ bool saving_failed;     // the last try failed (and was reported)
 uint32_t last_try;      // monotonic second of that try
 bool store_made;        // the store folder was made (once a run)
 
-// MACs the previous run of this boot had blocked and no slot stands for
-// now; slots the usage file holds blocked.
-char orphans[MAX_CLIENTS][MAC_SIZE];
-int orphan_count;
-bool relist[MAX_CLIENTS];
+// Records of MACs no slot stands for at start-up (a device under the rule
+// for new devices has no conf file after a reboot): kept for the day whose
+// counts began at waiting_since, and taken by the MAC's slot when it gets
+// one. listed: the previous run of this boot had it on the access lists.
+struct Waiting {
+    char mac[MAC_SIZE];
+    uint32_t used;
+    bool blocked, listed;
+};
+Waiting waiting[MAX_CLIENTS];
+int waiting_count;
+uint32_t waiting_since;
+
+void keep_waiting(const char *mac, uint32_t used, bool blocked, bool listed)
+{
+    if ((!used && !blocked) || waiting_count == MAX_CLIENTS)
+        return;
+    Waiting &w = waiting[waiting_count++];
+    w = Waiting{{}, used, blocked, listed};
+    copy_text(w.mac, mac, MAC_SIZE);
+}
+
+// The waiting records, none once the day they belong to has ended.
+int waiting_today()
+{
+    if (count_day.since != waiting_since)
+        waiting_count = 0;
+    return waiting_count;
+}
 
 bool path_of(char *path, size_t size, const char *dir, const char *name)
 {
@@ -83,12 +107,15 @@ int32_t parse_date(const char *text)
 // Takes one file's text apart in place into the table (see state.h):
 // the state file (usage false) or the usage file, whose counts go to the
 // table only when apply. Lines that are not records are reported once (for
-// a file applied). false for a state file of another boot, which is left
-// whole. now_mono ends a running period whose timer is off now.
+// a file applied). false for a state file that is not of this boot: one
+// whose first or second line is not "Boot=" with this boot's id (empty,
+// cut short, another boot's, or no file of ours), which is left whole.
+// now_mono ends a running period whose timer is off now.
 bool read_records(char *text, bool cut, const char *path, bool usage, bool apply,
                   uint32_t now_mono)
 {
     bool bad = cut;
+    bool ours = usage;  // a state file only from its Boot= line of this boot on
     int32_t date = 0;
     int n = 0;
     for (char *line = text; *line; n++) {
@@ -113,6 +140,9 @@ bool read_records(char *text, bool cut, const char *path, bool usage, bool apply
             count_day.since = static_cast<uint32_t>(day_since);
             count_day.at_midnight = at_midnight != 0;
             last_save = static_cast<uint32_t>(saved);
+            ours = true;
+        } else if (!ours) {
+            return false;
         } else if (*line) {
             numbers = parse_state_record(line, mac, &used, &blocked, &since);
             int slot = numbers ? find_client(mac) : -1;
@@ -122,10 +152,10 @@ bool read_records(char *text, bool cut, const char *path, bool usage, bool apply
                 stored_count[slot] = used;
                 stored_blocked[slot] = blocked != 0;
                 if (apply) {
-                    // After a reboot the lists are empty: the block is made
-                    // again before the first pass.
+                    // After a reboot the lists are empty: the Wi-Fi watch
+                    // puts the block on them again in the first pass.
                     client_table[slot].used_seconds = used;
-                    relist[slot] = blocked != 0;
+                    client_table[slot].blocked = blocked != 0;
                 }
             } else if (slot >= 0) {
                 ClientRecord &rec = client_table[slot];
@@ -140,12 +170,14 @@ bool read_records(char *text, bool cut, const char *path, bool usage, bool apply
                 }
                 if (blocked)
                     rec.blocked = 1;
-            } else if (!usage && blocked && orphan_count < MAX_CLIENTS) {
-                copy_text(orphans[orphan_count++], mac, MAC_SIZE);
+            } else if (apply) {
+                keep_waiting(mac, used, blocked != 0, !usage && blocked);
             }
         }
         line = next;
     }
+    if (!ours)
+        return false;
     if (usage)
         stored_date = date;
     if (apply)
@@ -193,17 +225,22 @@ bool usage_due(uint32_t now_mono)
     return unblocked && now_mono - last_save >= STORE_PERIOD;
 }
 
-// Slots in use, by MAC.
-int sorted_slots(int order[MAX_CLIENTS])
+// The MAC of an entry of sorted_records(): a slot (e >= 0) or waiting
+// record -1 - e.
+const char *mac_of(int e) { return e >= 0 ? client_table[e].mac : waiting[-1 - e].mac; }
+
+// Slots in use and the waiting records, by MAC.
+int sorted_records(int order[2 * MAX_CLIENTS])
 {
     int n = 0;
-    for (int i = 0; i < MAX_CLIENTS; i++) {
-        if (!kept(client_table[i]))
+    int w = waiting_today();
+    for (int e = -w; e < MAX_CLIENTS; e++) {
+        if (e >= 0 && !kept(client_table[e]))
             continue;
         int j = n++;
-        for (; j > 0 && strcmp(client_table[order[j - 1]].mac, client_table[i].mac) > 0; j--)
+        for (; j > 0 && strcmp(mac_of(order[j - 1]), mac_of(e)) > 0; j--)
             order[j] = order[j - 1];
-        order[j] = i;
+        order[j] = e;
     }
     return n;
 }
@@ -241,21 +278,31 @@ void format_state(char *out, size_t size)
     append(out, size, len, "%s%s %lu %d %lu\n", BOOT_KEY, boot_id,
            static_cast<unsigned long>(count_day.since), count_day.at_midnight ? 1 : 0,
            static_cast<unsigned long>(last_save));
-    int order[MAX_CLIENTS];
-    int n = sorted_slots(order);
+    int order[2 * MAX_CLIENTS];
+    int n = sorted_records(order);
     for (int k = 0; k < n; k++) {
-        const ClientRecord &rec = client_table[order[k]];
-        if (!rec.used_seconds && !rec.online_since && !rec.blocked)
-            continue;
-        // Past the limit (a blocked client still associated counts on) the
-        // record stays as it is.
-        uint32_t cap = limit_cap(rec);
-        bool over = rec.used_seconds >= cap;
-        unsigned long used = over ? cap : rec.used_seconds;
-        bool fits = rec.online_since && !over
-                        ? append(out, size, len, "%s %lu %d %lu\n", rec.mac, used,
-                                 rec.blocked ? 1 : 0, static_cast<unsigned long>(rec.online_since))
-                        : append(out, size, len, "%s %lu %d\n", rec.mac, used, rec.blocked ? 1 : 0);
+        int e = order[k];
+        unsigned long used, since = 0;
+        bool blocked;
+        if (e < 0) {
+            used = waiting[-1 - e].used;
+            blocked = waiting[-1 - e].blocked;
+        } else {
+            const ClientRecord &rec = client_table[e];
+            if (!rec.used_seconds && !rec.online_since && !rec.blocked)
+                continue;
+            // Past the limit (a blocked client still associated counts on)
+            // the record stays as it is.
+            uint32_t cap = limit_cap(rec);
+            bool over = rec.used_seconds >= cap;
+            used = over ? cap : rec.used_seconds;
+            blocked = rec.blocked != 0;
+            if (!over)
+                since = rec.online_since;
+        }
+        bool fits = since ? append(out, size, len, "%s %lu %d %lu\n", mac_of(e), used,
+                                   blocked ? 1 : 0, since)
+                          : append(out, size, len, "%s %lu %d\n", mac_of(e), used, blocked ? 1 : 0);
         if (!fits)
             break;
     }
@@ -266,8 +313,8 @@ void format_state(char *out, size_t size)
 void format_usage(char *out, size_t size, uint32_t now_mono, SaveWhen when,
                   uint32_t count[MAX_CLIENTS], bool blocked[MAX_CLIENTS])
 {
-    int order[MAX_CLIENTS];
-    int n = sorted_slots(order);
+    int order[2 * MAX_CLIENTS];
+    int n = sorted_records(order);
     size_t len = 0;
     out[0] = '\0';
     bool any = false;
@@ -277,26 +324,36 @@ void format_usage(char *out, size_t size, uint32_t now_mono, SaveWhen when,
     }
     for (int k = 0; k < n; k++) {
         int i = order[k];
-        const ClientRecord &rec = client_table[i];
-        uint32_t c = capped_count(rec, now_mono);
-        if (when != SaveWhen::stop && rec.online_since) {
-            // Covers the time until the next save.
-            uint32_t cap = limit_cap(rec);
-            c = cap - c > STORE_AHEAD ? c + STORE_AHEAD : cap;
+        uint32_t c;
+        bool b;
+        if (i < 0) {
+            c = waiting[-1 - i].used;
+            b = waiting[-1 - i].blocked;
+        } else {
+            const ClientRecord &rec = client_table[i];
+            c = capped_count(rec, now_mono);
+            if (when != SaveWhen::stop && rec.online_since) {
+                // Covers the time until the next save.
+                uint32_t cap = limit_cap(rec);
+                c = cap - c > STORE_AHEAD ? c + STORE_AHEAD : cap;
+            }
+            // Between two saves a count stays as far ahead as it was.
+            if (when == SaveWhen::due && stored_date == count_day.date && stored_count[i] > c)
+                c = stored_count[i];
+            b = rec.blocked != 0;
         }
-        // Between two saves a count stays as far ahead as it was.
-        if (when == SaveWhen::due && stored_date == count_day.date && stored_count[i] > c)
-            c = stored_count[i];
-        if (!c && !rec.blocked)
+        if (!c && !b)
             continue;
         if (!any)
             append_date(out, size, len);
         any = true;
-        if (!append(out, size, len, "%s %lu %d\n", rec.mac, static_cast<unsigned long>(c),
-                    rec.blocked ? 1 : 0))
+        if (!append(out, size, len, "%s %lu %d\n", mac_of(i), static_cast<unsigned long>(c),
+                    b ? 1 : 0))
             break;
-        count[i] = c;
-        blocked[i] = rec.blocked != 0;
+        if (i >= 0) {
+            count[i] = c;
+            blocked[i] = b;
+        }
     }
 }
 
@@ -413,8 +470,7 @@ uint32_t used_today(const ClientRecord &rec, uint32_t now_mono)
 void restore_state(uint32_t now_mono)
 {
     read_boot_id();
-    orphan_count = 0;
-    memset(relist, 0, sizeof relist);
+    waiting_count = 0;
     memset(stored_count, 0, sizeof stored_count);
     memset(stored_blocked, 0, sizeof stored_blocked);
     saving_failed = store_made = false;
@@ -443,22 +499,35 @@ void restore_state(uint32_t now_mono)
             usage_text[0] = '\1';
     }
     stored_date = usage_text[0] ? stored_date : count_day.date;
+    waiting_since = count_day.since;
     restored = true;
 }
 
 void settle_lists()
 {
-    for (int i = 0; i < orphan_count; i++) {
+    for (int i = 0; i < waiting_count; i++) {
+        if (!waiting[i].listed)
+            continue;
         ClientRecord rec{};
-        copy_text(rec.mac, orphans[i], MAC_SIZE);
+        copy_text(rec.mac, waiting[i].mac, MAC_SIZE);
         rec.blocked = 1;
         set_acl(rec, 1);
+        waiting[i].listed = false;
     }
-    orphan_count = 0;
-    for (int i = 0; i < MAX_CLIENTS; i++) {
-        if (relist[i] && !client_table[i].free && !client_table[i].blocked)
-            set_acl(client_table[i], 0);
-        relist[i] = false;
+}
+
+void take_waiting_record(ClientRecord &rec)
+{
+    int n = waiting_today();
+    for (int i = 0; i < n; i++) {
+        if (strcmp(waiting[i].mac, rec.mac) != 0)
+            continue;
+        rec.used_seconds = waiting[i].used;
+        bool blocked = waiting[i].blocked;
+        waiting[i] = waiting[--waiting_count];
+        if (blocked && !rec.blocked)
+            set_acl(rec, 0);
+        return;
     }
 }
 

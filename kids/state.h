@@ -31,11 +31,18 @@
 //   usage: ["Date=YYYY-MM-DD"], then "MAC SECONDS BLOCKED" (earlier
 //          daemons wrote "MAC SECONDS"; read as not blocked).
 // The date is the one the counts belong to (count_day); there is none while
-// no set clock has given one. A state file of another boot (boot_id) is not
-// taken. The usage file's blocked flags are put on the (empty) access lists
-// again before the first pass. A line that is not a record is ignored
-// whole and reported once on the console per file read; nothing in a file
-// stops the daemon.
+// no set clock has given one. Only a state file of this boot is taken: one
+// whose first or second line is "Boot=" with this boot's id (boot_id); any
+// other (another boot's, empty, without the line, not ours) is passed over
+// and the usage file read instead. Blocked flags, from either file, are put
+// on the access lists again by the Wi-Fi watch (wifi_watch.h) in the first
+// pass, whatever the interfaces did meanwhile. Records of MACs no slot
+// stands for (a device under the rule for new devices has no conf file
+// after a reboot) wait, are written back at each save, and are taken by
+// the MAC's slot when it gets one the same day: its count, and its block
+// (put on the lists at once). A line that is not a record is ignored whole
+// and reported once on the console per file read; nothing in a file stops
+// the daemon.
 //
 // All state is static and the process's own; one thread.
 #pragma once
@@ -70,14 +77,18 @@ int parse_state_record(const char *line, char mac[MAC_SIZE], uint32_t *used, int
 // one.
 uint32_t used_today(const ClientRecord &rec, uint32_t now_mono);
 
-// Reads the files into the table and count_day (see above). A blocked MAC
-// of this boot that has no slot any more is kept for settle_lists().
+// Reads the files into the table and count_day (see above). Records of
+// MACs that have no slot wait for one.
 void restore_state(uint32_t now_mono);
 
-// Before a pass: removes the MACs of the previous run of this boot that no
-// client stands for any more from the access lists, and puts the clients
-// the usage file holds blocked back on them (set_acl); then forgets both.
+// Before a pass: removes the waiting MACs the previous run of this boot had
+// on the access lists from them (their records still wait).
 void settle_lists();
+
+// A slot new to the table (load_conf_file()) takes the waiting record of
+// its MAC, if the day it belongs to goes on: its count, and its block
+// (set_acl). Nothing before restore_state().
+void take_waiting_record(ClientRecord &rec);
 
 enum class SaveWhen {
     due,    // the state file if it changed; the usage file when due

@@ -112,8 +112,8 @@ protected:
 };
 
 // A restart of the daemon carries the running period on; after a reboot (or
-// with a state file of another boot) the usage file's counts are taken, and
-// its blocks made again before the first pass.
+// with a state file of another boot) the usage file's counts and blocks are
+// taken (the Wi-Fi watch puts the blocks on the lists).
 TEST_F(State, RestartCarriesThePeriodRebootBlocksAgain)
 {
     fresh_table({C, A, B});
@@ -157,13 +157,47 @@ TEST_F(State, RestartCarriesThePeriodRebootBlocksAgain)
         restore_state(5);
         EXPECT_EQ(client_table[0].used_seconds, 900u) << how;
         EXPECT_EQ(client_table[0].online_since, 0u) << how;
-        EXPECT_EQ(client_table[0].blocked, 0) << how;
+        EXPECT_EQ(client_table[0].blocked, 1) << how;
         EXPECT_EQ(client_table[2].used_seconds, 5u) << how;
         EXPECT_EQ(count_day.date, 20261216) << how;
-        spew(root_ + "/sim/log", "");
+    }
+}
+
+// Only a state file of this boot is taken over the usage file. A, blocked
+// at its limit on flash, keeps count and block when the state file is
+// empty, has no Boot= line (or not first), holds only a date, or is 200 KB
+// of junk.
+TEST_F(State, OnlyAStateFileOfThisBootIsTakenOverTheUsageFile)
+{
+    std::filesystem::create_directories(store_);
+    spew(store_ + "/usage", std::string("Date=2026-06-10\n") + A + " 3601 1\n");
+    std::string junk;
+    for (size_t i = 0; junk.size() < 200 * 1024; i++)
+        junk += static_cast<char>(i * 131 % 251);
+    const std::string a = A;
+    struct Case {
+        const char *what;
+        std::string state;
+        uint32_t used;
+        int32_t blocked;
+    } const cases[] = {
+        {"empty", "", 3601, 1},
+        {"no Boot= line", "Date=2026-06-10\n" + a + " 10 0\n", 3601, 1},
+        {"a date only", "Date=2026-06-10\n", 3601, 1},
+        {"junk", junk, 3601, 1},
+        {"Boot= after a record", a + " 10 0\nBoot=boot-1 5 0 0\n", 3601, 1},
+        {"this boot's", "Date=2026-06-10\nBoot=boot-1 5 0 0\n" + a + " 10 0\n", 10, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        spew(dir_ + "/state", c.state);
+        fresh_table({A});
+        client_table[0].limit_minutes = 60;
+        restore_state(1000);
         settle_lists();
-        EXPECT_EQ(client_table[0].blocked, 1) << how;
-        EXPECT_EQ(log(), acl_log("ACLAddEntry", A)) << how;
+        EXPECT_EQ(client_table[0].used_seconds, c.used);
+        EXPECT_EQ(client_table[0].blocked, c.blocked);
+        EXPECT_EQ(count_day.date, 20260610);
     }
 }
 
@@ -232,10 +266,11 @@ TEST_F(State, FailedSaveIsTriedAgainAfterAMinute)
     EXPECT_EQ(usage(), std::string("Date=2026-12-16\n") + A + " 781 0\n");
 }
 
-// Records of MACs no longer in the table are dropped at the next save; a
-// restarted daemon that finds what it would write saves nothing. (Lines
-// that do not parse are reported on the console: the end-to-end tests have
-// those.)
+// A record of a MAC with no slot at start-up waits for it (written back at
+// each save); records of clients that leave the table are dropped at the
+// next save; a restarted daemon that finds what it would write saves
+// nothing. (Lines that do not parse are reported on the console: the
+// end-to-end tests have those.)
 TEST_F(State, GoneClientsDroppedAndNothingRewrittenAfterARestart)
 {
     std::filesystem::create_directories(store_);
@@ -246,22 +281,61 @@ TEST_F(State, GoneClientsDroppedAndNothingRewrittenAfterARestart)
     restore_state(10);
     EXPECT_EQ(client_table[0].used_seconds, 300u);
     save_state(10, SaveWhen::now);
-    EXPECT_EQ(state(), std::string("Date=2026-06-10\nBoot=boot-1 5 0 10\n") + A + " 300 0\n");
-    EXPECT_EQ(usage(), std::string("Date=2026-06-10\n") + A + " 300 0\n");
+    EXPECT_EQ(state(), std::string("Date=2026-06-10\nBoot=boot-1 5 0 10\n") + A + " 300 0\n" +
+                           B + " 40 0\n");
+    EXPECT_EQ(usage(), std::string("Date=2026-06-10\n") + A + " 300 0\n" + B + " 40 0\n");
 
     fresh_table({A, B});
     restore_state(20);
+    EXPECT_EQ(client_table[1].used_seconds, 40u);
     std::filesystem::remove(dir_ + "/state");
     std::filesystem::remove(store_ + "/usage");
     save_state(20, SaveWhen::now);
     EXPECT_FALSE(std::filesystem::exists(dir_ + "/state"));
     EXPECT_FALSE(std::filesystem::exists(store_ + "/usage"));
 
-    // A count cleared to nothing leaves a file with no record.
+    // B leaves the table (as by del_client); A's count cleared to nothing:
+    // a file with no record.
+    client_table[1] = ClientRecord{};
+    client_table[1].free = 1;
     client_table[0].used_seconds = 0;
     save_state(20, SaveWhen::now);
     EXPECT_EQ(state(), "Date=2026-06-10\nBoot=boot-1 5 0 20\n");
     EXPECT_EQ(usage(), "");
+}
+
+// A record whose MAC has no slot at start-up (a new device's conf file went
+// with a reboot) waits: saves keep it in both files, and the MAC's new slot
+// takes count and block (added at once) the same day; not once the day has
+// changed, and then the files drop it.
+TEST_F(State, RecordWithoutASlotWaitsForItsMacThatDay)
+{
+    std::filesystem::create_directories(store_);
+    const std::string saved = std::string("Date=2026-06-10\n") + A + " 100 0\n" + B + " 61 1\n";
+    for (bool next_day : {false, true}) {
+        SCOPED_TRACE(next_day ? "next day" : "same day");
+        spew(store_ + "/usage", saved);
+        std::filesystem::remove(dir_ + "/state");
+        spew(root_ + "/sim/log", "");
+        fresh_table({A});
+        restore_state(1000);
+        settle_lists();
+        save_state(1001, SaveWhen::stop);
+        EXPECT_EQ(usage(), saved);
+        EXPECT_NE(state().find(std::string("\n") + B + " 61 1\n"), std::string::npos) << state();
+        if (next_day) {
+            ASSERT_TRUE(advance_day(count_day, 20260611, 1002));
+        }
+        write_default_conf_file(B);
+        int slot = load_conf_file(conf(B).c_str());
+        ASSERT_EQ(slot, 1);
+        EXPECT_EQ(client_table[slot].used_seconds, next_day ? 0u : 61u);
+        EXPECT_EQ(client_table[slot].blocked, next_day ? 0 : 1);
+        EXPECT_EQ(log(), next_day ? "" : acl_log("ACLAddEntry", B));
+        client_table[0].used_seconds = 0;
+        save_state(1003, SaveWhen::stop);
+        EXPECT_EQ(usage(), next_day ? "" : "Date=2026-06-10\n" + std::string(B) + " 61 1\n");
+    }
 }
 
 // set_acl tells of a block before its first add and of an unblock after its

@@ -19,9 +19,13 @@ struct IfSeen {
 };
 
 // What each list was last filled for: at the first block, or the add
-// after a restart.
+// after a restart. NOT_FILLED (ifindex 0 is no interface's): a list that
+// may lack blocked MACs, filled once its interface is seen up. A daemon
+// starts with none filled: the blocks it takes back may have been lost to
+// a restart while it was down.
+constexpr IfSeen NOT_FILLED = {0, 0};
 IfSeen filled[ACL_IF_COUNT];
-bool watching;  // filled[] holds it
+bool forgotten;  // no client blocked: filled[] holds nothing
 constexpr long IFF_UP_FLAG = 0x1;
 
 long read_attr(const char *ifname, const char *attr)
@@ -69,20 +73,21 @@ bool any_blocked()
 
 void note_wifi_before_block()
 {
-    if (watching)
+    if (!forgotten)
         return;
+    // An interface down now refuses the adds: filled once it is up.
     for (int i = 0; i < ACL_IF_COUNT; i++)
-        filled[i] = look(i);
-    watching = true;
+        filled[i] = is_up(i) ? look(i) : NOT_FILLED;
+    forgotten = false;
 }
 
 void readd_blocks_after_wifi_restart()
 {
     if (!any_blocked()) {
-        watching = false;
+        forgotten = true;
         return;
     }
-    if (!watching) {
+    if (forgotten) {
         note_wifi_before_block();
         return;
     }

@@ -14,6 +14,13 @@
 // driver builds its list as it comes up. Each interface is followed on its
 // own, so one radio switched off for good keeps no other list waiting.
 //
+// A list is known filled only from an add made while its interface was up.
+// The daemon starts knowing none filled (the blocks it takes back from its
+// files may have been lost to a restart while no daemon ran, or to a
+// reboot), so its first pass puts every blocked MAC on each list whose
+// interface is up, and the others as each interface is up; so does the
+// first block after none for an interface that is down at that block.
+//
 // Cost: nothing is read while no client is blocked (the state is then
 // forgotten); while one is, two small files per interface and pass (three
 // for an interface that changed), read with no process started.
@@ -25,8 +32,8 @@
 extern const char *sys_net_dir;
 
 // set_acl calls this before it adds a MAC: the first block after none
-// takes the interfaces as they are, so a restart right after the add is
-// not missed.
+// takes the interfaces as they are (one down as not filled), so a restart
+// right after the add is not missed.
 void note_wifi_before_block();
 
 // Once a pass: when a client is blocked, each interface that went down and

@@ -151,6 +151,24 @@ TEST_F(WifiWatch, RestartRightAfterTheFirstBlockIsNotMissed)
     EXPECT_EQ(lists(), on_all(kBlocked));
 }
 
+TEST_F(WifiWatch, FirstBlockWhileTheInterfacesAreDownGoesOnEachListOnceUp)
+{
+    // The driver refuses the adds while down, and this one counts no
+    // carrier change across the down and up.
+    for (int i = 0; i < ACL_IF_COUNT; i++)
+        set(i, {2 + i, 1, false});
+    set_acl(client_table[0], 0);
+    readd_blocks_after_wifi_restart();
+    EXPECT_EQ(lists(), std::string("ra0:ra1:ra2:rai0:rai1:rai2:"));
+    lists_emptied();
+    for (int i = 0; i < ACL_IF_COUNT; i++)
+        set(i, {2 + i, 1});
+    readd_blocks_after_wifi_restart();
+    readd_blocks_after_wifi_restart();
+    EXPECT_EQ(log(), acl_log("ACLAddEntry", kBlocked));
+    EXPECT_EQ(lists(), on_all(kBlocked));
+}
+
 TEST_F(WifiWatch, NothingIsReadWhileNoClientIsBlocked)
 {
     int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);

@@ -117,7 +117,8 @@ TEST_P(KidsPowerUp, CountsAndBlocksKeptUntilAndAfterNtp)
     step_to("2026-12-16 10:05:00");
     expect_ten_minutes_less_counted();
     EXPECT_EQ(remaining(B), 0) << status_of(B);
-    EXPECT_EQ(acl_commands(B), on_all("ACLAddEntry", B));
+    // Once by each daemon, which puts the blocks it takes back on the lists.
+    EXPECT_EQ(acl_commands(B), cat({on_all("ACLAddEntry", B), on_all("ACLAddEntry", B)}));
     EXPECT_EQ(acl_commands(A), Lines{});
     EXPECT_TRUE(on_any_list(B));
     EXPECT_NE(state().find("Date=2026-12-16\n"), std::string::npos) << state();

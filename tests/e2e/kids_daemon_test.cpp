@@ -24,6 +24,13 @@ const Conf kFree = Conf{.mac = B, .name = "Ann", .schedule = 1}.days('1');
 
 class KidsDaemon : public KidsRouter {
 protected:
+    bool on_all_lists(const std::string &mac) const
+    {
+        for (const std::string &i : kAclIfs)
+            if (r.read("sim/wifi/" + i + "/acl").find(mac + "\n") == std::string::npos)
+                return false;
+        return true;
+    }
     // Runs script in the control loop's shell (the router the daemon runs
     // in) and returns once it has ended.
     void in_loop(const std::string &script) const
@@ -102,10 +109,11 @@ TEST_F(KidsDaemon, RestartByKillallAndStartWaitsForTheOldOneAndTakesOver)
     EXPECT_EQ(s.err, "");
     EXPECT_NE(running_pid(first), "");
 
-    // The new daemon runs its passes with the old one's blocks: nothing
-    // sent again, nothing lifted.
+    // The new daemon runs its passes with the old one's blocks: each put
+    // on the lists once more in its first pass (the Wi-Fi may have
+    // restarted meanwhile), nothing lifted.
     wait_passes(2);
-    EXPECT_EQ(acl_commands(), on_all("ACLAddEntry", A));
+    EXPECT_EQ(acl_commands(), cat({on_all("ACLAddEntry", A), on_all("ACLAddEntry", A)}));
     EXPECT_NE(status_of(A), "");
     EXPECT_NE(status_of(B), "");
 }
@@ -163,9 +171,62 @@ TEST_P(KidsWifiRestart, EmptiedListsGetTheBlocksBackWithinTwoPasses)
     EXPECT_NE(status_of(B).find("\"connected\":true"), std::string::npos) << status_of(B);
 }
 
+// The Wi-Fi restarts while no daemon runs (stopped, or killed): the new
+// daemon takes A's block back from the state file and puts it on every
+// list again in its first pass.
+TEST_P(KidsWifiRestart, RestartWhileNoDaemonRunsLiftsNoBlock)
+{
+    conf(kBlocked);
+    start_daemon();
+    wait_acl(A, kAclIfs.size());
+    for (const char *sig : {"TERM", "KILL"}) {
+        SCOPED_TRACE(sig);
+        kill_daemon(sig);
+        wifi_restart();
+        EXPECT_FALSE(on_any_list(A));
+        start_daemon();
+        EXPECT_TRUE(wait_until([&] { return on_all_lists(A); }, 2));
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Driver, KidsWifiRestart, ::testing::Values("", "reload"),
                          [](const auto &info) {
                              return std::string(*info.param ? "ModuleReloaded" : "DownAndUp");
                          });
+
+// The daemon starts while the interfaces are down (restarted amid a Wi-Fi
+// restart, or at boot before the Wi-Fi is up), with A's block taken back
+// from the state file or, after a reboot, from the usage file: the driver
+// refuses every list edit. Once the interfaces are up, A is on each list,
+// also when the driver keeps its carrier across the down and up (no carrier
+// change counted).
+TEST_F(KidsDaemon, StartedWhileTheInterfacesAreDownBlocksOnceTheyAreUp)
+{
+    auto interfaces = [&](bool up) {
+        for (const std::string &i : kAclIfs) {
+            r.write("sys/class/net/" + i + "/flags", up ? "0x1003\n" : "0x1002\n");
+            r.write("sys/class/net/" + i + "/operstate", up ? "up\n" : "down\n");
+        }
+    };
+    conf(kBlocked);
+    start_daemon();
+    wait_acl(A, kAclIfs.size());
+    for (const char *how : {"restart", "reboot"}) {
+        SCOPED_TRACE(how);
+        kill_daemon("TERM");
+        interfaces(false);
+        if (std::string(how) == "reboot") {
+            reboot();
+            conf(kBlocked);  // as kidsconf gives it back
+        }
+        for (const std::string &i : kAclIfs)
+            r.write("sim/wifi/" + i + "/acl", "");
+        start_daemon();
+        wait_passes(2);
+        EXPECT_FALSE(on_any_list(A));
+        interfaces(true);
+        EXPECT_TRUE(wait_until([&] { return on_all_lists(A); }, 3));
+    }
+}
 
 }  // namespace

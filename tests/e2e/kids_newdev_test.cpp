@@ -137,6 +137,47 @@ TEST_F(KidsNewDev, LimitGivesANewStationTheLimitThenBlocksIt)
     EXPECT_EQ(r.uci({"get", "kidsconf.0.TimerEnabled"}), "1\n");
 }
 
+// limit 0:01: a new phone uses its minute and is blocked; the router then
+// reboots the same day (a clean stop, or a power cut), which takes its conf
+// file (RAM) and the lists. Its record waits through a daemon that stops
+// before the phone is back (the files it saves keep the record), and when
+// the phone is seen again, after a restart or after a second reboot, it has
+// nothing left and is on all six lists in that pass.
+TEST_F(KidsNewDev, LimitUsedUpBeforeARebootStaysUsedUpThatDay)
+{
+    kidsconf(kidsconf_rule("limit", "0:01"));
+    start_daemon();
+    int n = 10;
+    for (const char *sig : {"TERM", "KILL"}) {
+        SCOPED_TRACE(sig);
+        const std::string M = private_mac(n++);
+        stations("ra0", {M});
+        wait_remaining_at_most(M, 0);
+        wait_acl(M, 6);
+        kill_daemon(sig);
+        const std::string saved = usage();
+        EXPECT_NE(saved.find(M + " 61 1\n"), std::string::npos) << saved;
+
+        reboot();
+        stations("ra0", {});
+        start_daemon();
+        wait_passes(2);
+        kill_daemon("TERM");
+        EXPECT_EQ(usage(), saved);
+        if (std::string(sig) == "KILL")
+            reboot();
+        start_daemon();
+        stations("ra0", {M});
+        EXPECT_EQ(first_line(M), (Line{.mac = M, .timer = true, .limit = "0:01",
+                                       .remaining = "0:00:00"}.text()));
+        EXPECT_TRUE(on_all_lists(M));
+        wait_passes(2);
+        EXPECT_EQ(remaining(M), 0) << status_of(M);
+        EXPECT_TRUE(on_all_lists(M));
+        EXPECT_NE(usage().find(M + " 61 1\n"), std::string::npos) << usage();
+    }
+}
+
 // hold: the new station is on all six lists in the first pass that sees it
 // and shown removed, until the parent sets it up: the web interface's conf
 // file, or `kids load` of its kidsconf section, then SIGUSR1.

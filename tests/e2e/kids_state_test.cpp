@@ -107,11 +107,10 @@ TEST_F(KidsState, KilledAndStartedAgainCountsOnAndLiftsItsOldBlock)
     conf(B, conf_text(B, "Ann", 0, "0:00", '1'));  // allowed from now on
     start_daemon(real_mono);
     wait_passes(2);
-    Lines b = acl_commands(B);
-    Lines want = on_all("ACLAddEntry", B);
-    Lines del = on_all("ACLDelEntry", B);
-    want.insert(want.end(), del.begin(), del.end());
-    EXPECT_EQ(b, want);
+    // The new daemon puts the block it takes back on the lists first (the
+    // Wi-Fi may have restarted meanwhile), then its pass lifts it.
+    EXPECT_EQ(acl_commands(B), cat({on_all("ACLAddEntry", B), on_all("ACLAddEntry", B),
+                                    on_all("ACLDelEntry", B)}));
     EXPECT_FALSE(on_any_list(B));
     long after = remaining(A);
     EXPECT_LE(after, before) << status_of(A);
@@ -180,16 +179,20 @@ TEST_F(KidsState, PowerCutGivesNothingBack)
 
 // Records that do not parse are ignored whole and reported once per file
 // read; the daemon runs on with what parses. The usage file is read when
-// there is no state file. A's count is read against C's, which has no
+// there is no state file of this boot. A's count is read against C's, which has no
 // record and counts beside it on the daemon's clock.
 TEST_F(KidsState, BadRecordsAreReportedOnceAndIgnored)
 {
     conf(A, conf_text(A, "Tom", 1, "1:00"));
     conf(C, conf_text(C, "Ann", 1, "1:00"));
     stations({A, C});
+    // This boot's state file (a day begun at a midnight: no cap on it).
+    ::Run id = r.run({"cat", "/proc/sys/kernel/random/boot_id"});
+    ASSERT_EQ(id.status, 0) << id.err;
     r.write("tmp/kidstimer/state",
-            "Date=2026-06-10\n" + A + " 1200 0\nnot a record\n" + B + " 99999999999 1\n" +
-                std::string(5000, 'x') + "\n");
+            "Date=2026-06-10\nBoot=" + lines_of(id.out).at(0) + " 0 1 0\n" + A +
+                " 1200 0\nnot a record\n" + B + " 99999999999 1\n" + std::string(5000, 'x') +
+                "\n");
     host("mkdir -p '" + r.path("etc/kidstimer") + "'");
     const std::string usage_text = "Date=2026-06-10\n\x01\x02" + B + " 7\n" + A + " 2400\n";
     r.write("etc/kidstimer/usage", usage_text);
