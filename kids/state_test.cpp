@@ -324,7 +324,7 @@ TEST_F(State, RecordWithoutASlotWaitsForItsMacThatDay)
         EXPECT_EQ(usage(), saved);
         EXPECT_NE(state().find(std::string("\n") + B + " 61 1\n"), std::string::npos) << state();
         if (next_day) {
-            ASSERT_TRUE(advance_day(count_day, 20260611, 1002));
+            ASSERT_TRUE(advance_day(count_day, PassClock{1002, 20260611, 4, 0, 86400}));
         }
         write_default_conf_file(B);
         int slot = load_conf_file(conf(B).c_str());
