@@ -2,9 +2,11 @@
 // file, and the slots of devices nobody set up given back after a day.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "files.h"
 #include "kids.h"
+#include "common/console.h"
 
 int32_t global_new_devices;
 int32_t global_new_device_limit;
@@ -13,27 +15,120 @@ namespace {
 
 // The rule's words, by NewDevices value.
 constexpr const char *RULE_WORDS[] = {"allow", "limit", "hold"};
+constexpr char BLANKS[] = " \t";
+constexpr int32_t DAY_MINUTES = 24 * 60;
 
-}  // namespace
-
-int32_t parse_new_devices(const char *text)
+// The decimal digits at p as a number (which stops growing once past a
+// day's minutes), p moved past them; -1 when there are none.
+int32_t digits(const char *&p)
 {
-    // The word up to the end or a blank: the settings line has the limit
-    // after it.
-    size_t len = strcspn(text, " ");
-    for (int32_t rule = NEW_LIMIT; rule <= NEW_HOLD; rule++)
-        if (strlen(RULE_WORDS[rule]) == len && strncmp(text, RULE_WORDS[rule], len) == 0)
-            return rule;
-    return NEW_ALLOW;
+    if (*p < '0' || *p > '9')
+        return -1;
+    int32_t n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (n <= DAY_MINUTES)
+            n = n * 10 + (*p - '0');
+    return n;
 }
 
-void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit)
+// The rule as the settings file's value: "hold", "limit H:MM", "allow".
+void format_rule(char *out, size_t size, int32_t rule, int32_t limit)
 {
     char text[LIMIT_TEXT_SIZE] = "";
     if (rule == NEW_LIMIT)
         format_limit(text, sizeof text, limit);
+    snprintf(out, size, "%s%s%s", RULE_WORDS[rule], *text ? " " : "", text);
+}
+
+// The last bad setting told on the console: the same one is not told again
+// until a good one has been read.
+char told[96];
+
+void tell_bad_setting(const char *what, const char *text, const char *read_as)
+{
+    char line[sizeof told];
+    snprintf(line, sizeof line, "%s '%.40s' read as %s!\n", what, text, read_as);
+    if (strcmp(line, told) == 0)
+        return;
+    memcpy(told, line, sizeof told);
+    console_printf("kids:new_devices:%d:%s", __LINE__, line);
+}
+
+}  // namespace
+
+int32_t parse_new_devices(const char *text, bool *bad)
+{
+    // The word up to the end or a blank: the settings line has the limit
+    // after it.
+    text += strspn(text, BLANKS);
+    size_t len = strcspn(text, BLANKS);
+    if (len == 0)
+        return NEW_ALLOW;
+    for (int32_t rule = NEW_ALLOW; rule <= NEW_HOLD; rule++)
+        if (strlen(RULE_WORDS[rule]) == len && strncasecmp(text, RULE_WORDS[rule], len) == 0)
+            return rule;
+    *bad = true;
+    return NEW_HOLD;
+}
+
+int32_t parse_new_device_limit(const char *text, bool *bad)
+{
+    const char *p = text + strspn(text, BLANKS);
+    int32_t hours = digits(p), minutes;
+    bool bare = *p != ':';
+    if (bare) {
+        minutes = hours;
+        hours = 0;
+    } else {
+        ++p;
+        minutes = digits(p);
+    }
+    p += strspn(p, BLANKS);
+    bool readable = hours >= 0 && minutes >= 0 && *p == '\0';
+    int32_t total = hours * 60 + minutes;
+    bool in_day = readable && total >= 1 && total <= DAY_MINUTES;
+    if (!in_day || bare || minutes > 59)
+        *bad = true;
+    return in_day ? total : 1;
+}
+
+void read_new_devices_options(const char *word, const char *limit)
+{
+    bool bad_word = false, bad_limit = false;
+    global_new_devices = parse_new_devices(word, &bad_word);
+    global_new_device_limit =
+        global_new_devices == NEW_LIMIT ? parse_new_device_limit(limit, &bad_limit) : 0;
+    char as[LIMIT_TEXT_SIZE];
+    format_limit(as, sizeof as, global_new_device_limit);
+    if (bad_word)
+        tell_bad_setting("global_NewDevices", word, "hold");
+    else if (bad_limit)
+        tell_bad_setting("global_NewDeviceLimit", limit, as);
+    else
+        told[0] = '\0';
+}
+
+void read_new_devices_line(const char *text, int32_t *rule, int32_t *limit)
+{
+    bool bad = false;
+    *rule = parse_new_devices(text, &bad);
+    const char *after = text + strspn(text, BLANKS);
+    after += strcspn(after, BLANKS);
+    *limit = *rule == NEW_LIMIT ? parse_new_device_limit(after, &bad) : 0;
+    char as[64];
+    format_rule(as, sizeof as, *rule, *limit);
+    if (bad)
+        tell_bad_setting("NewDevices", text, as);
+    else
+        told[0] = '\0';
+}
+
+void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit)
+{
+    char text[64];
+    format_rule(text, sizeof text, rule, limit);
     if (rule == NEW_LIMIT || rule == NEW_HOLD)
-        snprintf(out, size, "NewDevices=%s%s%s\n", RULE_WORDS[rule], *text ? " " : "", text);
+        snprintf(out, size, "NewDevices=%s\n", text);
     else if (size > 0)
         out[0] = '\0';
 }
