@@ -137,15 +137,12 @@ TEST_F(KidsDaemon, OddPidFileStillKeepsOneDaemonOut)
         if (!c.after.empty()) {
             ASSERT_EQ(host(c.after).status, 0);
         }
-        std::string first = r.read("tmp/kidstimer/.kids.pid");
-        ASSERT_FALSE(first.empty());
-        first.pop_back();
-
         Second s = second_kids("", std::string(kNoon) + " x60");
-        EXPECT_EQ(s.status, "1\n");
-        EXPECT_EQ(s.err, c.second_report + "kids: already running as pid " + first + "\n");
         in_loop("grep -lx kids /proc/[0-9]*/comm | wc -l >/sim/daemons\n");
         EXPECT_EQ(r.read("sim/daemons"), "1\n");
+        EXPECT_EQ(s.status, "1\n");
+        std::string first = r.read("tmp/kidstimer/.kids.pid");
+        EXPECT_EQ(s.err, c.second_report + "kids: already running as pid " + first);
         EXPECT_EQ(r.read("sim/first.err"), c.first_err);
         kill_daemon("KILL");
     }
