@@ -419,7 +419,7 @@ void read_global_settings()
         else if ((v = strstr(line, "ScheduleOn=")))
             parse_flag(v + 11, &global_schedule_on);
         else if ((v = strstr(line, "NewDevices=")))
-            read_new_devices_line(v + 11, &rule, &limit);  // "WORD" or "limit H:MM"
+            read_new_devices(v + 11, nullptr, &rule, &limit);  // "WORD" or "limit H:MM"
     }
     fclose(f);
     global_new_devices = rule;

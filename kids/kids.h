@@ -78,14 +78,13 @@ int32_t parse_new_devices(const char *text, bool *bad);
 // hours; then whatever is not an allowance from 0:01 to 24:00 (no number,
 // a sign, 0:00, more than a day) as 0:01, the least that still blocks.
 int32_t parse_new_device_limit(const char *text, bool *bad);
-// global_new_devices and global_new_device_limit from kidsconf's two
-// options; a bad word or limit is told on the console (the same one once,
-// until a good one is read): "kids:new_devices:LINE:global_NewDevices 'X'
-// read as hold!".
-void read_new_devices_options(const char *word, const char *limit);
-// The rule and limit of the global settings file's "NewDevices=" value
-// (WORD, or limit and its limit after a blank), a bad one told as above.
-void read_new_devices_line(const char *text, int32_t *rule, int32_t *limit);
+// The rule and its limit from kidsconf's two options (word, limit), or from
+// the global settings file's "NewDevices=" value (word; limit null: "WORD"
+// or "limit H:MM"). A bad word or limit is told on the console, the same
+// one once until a good one is read: "kids:new_devices:LINE:
+// global_NewDevices 'X' read as hold" (global_NewDeviceLimit, or
+// NewDevices for the file, with the rule as read: "limit 0:30").
+void read_new_devices(const char *word, const char *limit, int32_t *rule, int32_t *minutes);
 // The global settings file's line of the rule, with its line end: "" for
 // allow, "NewDevices=hold\n", "NewDevices=limit H:MM\n".
 void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit);

@@ -36,8 +36,9 @@ void load_global_flags()
 {
     global_timer_on = dec(uci_safe_get("kidsconf.global.global_TimerEnabled"));
     global_schedule_on = dec(uci_safe_get("kidsconf.global.global_ScheduleEnabled"));
-    read_new_devices_options(uci_safe_get("kidsconf.global.global_NewDevices"),
-                             uci_safe_get("kidsconf.global.global_NewDeviceLimit"));
+    read_new_devices(uci_safe_get("kidsconf.global.global_NewDevices"),
+                     uci_safe_get("kidsconf.global.global_NewDeviceLimit"), &global_new_devices,
+                     &global_new_device_limit);
     // Whole or not at all: a full /tmp leaves the previous file. The rule's
     // line is there only when the rule is not allow.
     char path[LINE_SIZE], rule[64];

@@ -31,28 +31,9 @@ int32_t digits(const char *&p)
     return n;
 }
 
-// The rule as the settings file's value: "hold", "limit H:MM", "allow".
-void format_rule(char *out, size_t size, int32_t rule, int32_t limit)
-{
-    char text[LIMIT_TEXT_SIZE] = "";
-    if (rule == NEW_LIMIT)
-        format_limit(text, sizeof text, limit);
-    snprintf(out, size, "%s%s%s", RULE_WORDS[rule], *text ? " " : "", text);
-}
-
 // The last bad setting told on the console: the same one is not told again
 // until a good one has been read.
 char told[96];
-
-void tell_bad_setting(const char *what, const char *text, const char *read_as)
-{
-    char line[sizeof told];
-    snprintf(line, sizeof line, "%s '%.40s' read as %s!\n", what, text, read_as);
-    if (strcmp(line, told) == 0)
-        return;
-    memcpy(told, line, sizeof told);
-    console_printf("kids:new_devices:%d:%s", __LINE__, line);
-}
 
 }  // namespace
 
@@ -92,43 +73,37 @@ int32_t parse_new_device_limit(const char *text, bool *bad)
     return in_day ? total : 1;
 }
 
-void read_new_devices_options(const char *word, const char *limit)
+void read_new_devices(const char *word, const char *limit, int32_t *rule, int32_t *minutes)
 {
-    bool bad_word = false, bad_limit = false;
-    global_new_devices = parse_new_devices(word, &bad_word);
-    global_new_device_limit =
-        global_new_devices == NEW_LIMIT ? parse_new_device_limit(limit, &bad_limit) : 0;
-    char as[LIMIT_TEXT_SIZE];
-    format_limit(as, sizeof as, global_new_device_limit);
-    if (bad_word)
-        tell_bad_setting("global_NewDevices", word, "hold");
-    else if (bad_limit)
-        tell_bad_setting("global_NewDeviceLimit", limit, as);
-    else
-        told[0] = '\0';
-}
-
-void read_new_devices_line(const char *text, int32_t *rule, int32_t *limit)
-{
-    bool bad = false;
-    *rule = parse_new_devices(text, &bad);
-    const char *after = text + strspn(text, BLANKS);
-    after += strcspn(after, BLANKS);
-    *limit = *rule == NEW_LIMIT ? parse_new_device_limit(after, &bad) : 0;
-    char as[64];
-    format_rule(as, sizeof as, *rule, *limit);
-    if (bad)
-        tell_bad_setting("NewDevices", text, as);
-    else
-        told[0] = '\0';
+    bool file = !limit, bad_word = false, bad_limit = false;
+    *rule = parse_new_devices(word, &bad_word);
+    if (file) {
+        limit = word + strspn(word, BLANKS);
+        limit += strcspn(limit, BLANKS);
+    }
+    *minutes = *rule == NEW_LIMIT ? parse_new_device_limit(limit, &bad_limit) : 0;
+    // Told with the rule as read, as its settings line gives it (never
+    // allow's empty one): "NewDevices=limit 0:30\n".
+    char line[sizeof told], as[32];
+    line[0] = '\0';
+    if (bad_word || bad_limit) {
+        format_new_devices_line(as, sizeof as, *rule, *minutes);
+        snprintf(line, sizeof line, "%s '%.40s' read as %s",
+                 file ? "NewDevices" : bad_word ? "global_NewDevices" : "global_NewDeviceLimit",
+                 file || bad_word ? word : limit, as + 11);
+        if (strcmp(line, told) != 0)
+            console_printf("kids:new_devices:%d:%s", __LINE__, line);
+    }
+    memcpy(told, line, sizeof told);
 }
 
 void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit)
 {
-    char text[64];
-    format_rule(text, sizeof text, rule, limit);
+    char text[LIMIT_TEXT_SIZE] = "";
+    if (rule == NEW_LIMIT)
+        format_limit(text, sizeof text, limit);
     if (rule == NEW_LIMIT || rule == NEW_HOLD)
-        snprintf(out, size, "NewDevices=%s\n", text);
+        snprintf(out, size, "NewDevices=%s%s%s\n", RULE_WORDS[rule], *text ? " " : "", text);
     else if (size > 0)
         out[0] = '\0';
 }

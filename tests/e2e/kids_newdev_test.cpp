@@ -135,8 +135,8 @@ TEST_F(KidsNewDev, MistypedRuleIsToldOnceAndReadAsTheStrictest)
     for (const std::string &l : lines_of(r.read("dev/console")))
         if (l.rfind("kids:new_devices:", 0) == 0)
             told.push_back(l.substr(l.find(':', 17)));
-    EXPECT_EQ(told, (Lines{":global_NewDeviceLimit '30' read as 0:30!",
-                           ":NewDevices 'blok' read as hold!"}))
+    EXPECT_EQ(told, (Lines{":global_NewDeviceLimit '30' read as limit 0:30",
+                           ":NewDevices 'blok' read as hold"}))
         << r.read("dev/console");
 }
 
