@@ -426,11 +426,8 @@ void read_global_settings()
             parse_flag(v + 8, &global_timer_on);
         else if ((v = strstr(line, "ScheduleOn=")))
             parse_flag(v + 11, &global_schedule_on);
-        else if ((v = strstr(line, "NewDevices="))) {
-            // "NewDevices=WORD" or, for limit, "NewDevices=limit H:MM".
-            rule = parse_new_devices(v + 11);
-            limit = rule == NEW_LIMIT ? parse_limit(v + 16) : 0;
-        }
+        else if ((v = strstr(line, "NewDevices=")))
+            read_new_devices(v + 11, nullptr, &rule, &limit);  // "WORD" or "limit H:MM"
     }
     fclose(f);
     global_new_devices = rule;

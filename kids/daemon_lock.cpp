@@ -13,43 +13,62 @@
 
 namespace {
 
-int held_fd = -1;
+int held_fds[2] = {-1, -1};
+
+void close_both(int fds[2])
+{
+    for (int i = 0; i < 2; i++)
+        if (fds[i] >= 0)
+            close(fds[i]);
+}
 
 }  // namespace
 
-bool hold_daemon_lock(const char *path, int wait_seconds)
+bool hold_daemon_lock(const char *path, const char *second, int wait_seconds)
 {
-    int fd = lock_file_open(path);
-    if (fd < 0)
-        return true;
+    const char *paths[2] = {path, second};
+    int fds[2] = {lock_file_open(path), lock_file_open(second)};
     // Whole seconds of the monotonic clock: at least wait_seconds.
     uint32_t start = mono_seconds();
-    while (flock(fd, LOCK_EX | LOCK_NB) < 0) {
-        if (errno != EWOULDBLOCK && errno != EINTR) {
-            perror(path);
-            close(fd);
-            return true;
+    // In this order, each waited for in turn: a daemon that has the first
+    // never waits for one that holds only the second, and the other way
+    // round, so two starting at once do not shut each other out.
+    for (int i = 0; i < 2; i++) {
+        while (fds[i] >= 0 && flock(fds[i], LOCK_EX | LOCK_NB) < 0) {
+            if (errno != EWOULDBLOCK && errno != EINTR) {
+                perror(paths[i]);
+                close(fds[i]);
+                fds[i] = -1;
+            } else if (mono_seconds() - start > static_cast<uint32_t>(wait_seconds)) {
+                char text[16] = {};
+                int pid = read(fds[i], text, sizeof text - 1) > 0 ? dec(text) : 0;
+                if (pid > 0)
+                    fprintf(stderr, "kids: already running as pid %d\n", pid);
+                else
+                    fputs("kids: already running\n", stderr);
+                close_both(fds);
+                return false;
+            } else {
+                struct timespec pause = {0, 100 * 1000 * 1000};
+                nanosleep(&pause, nullptr);
+            }
         }
-        if (mono_seconds() - start > static_cast<uint32_t>(wait_seconds)) {
-            char text[16] = {};
-            int pid = read(fd, text, sizeof text - 1) > 0 ? dec(text) : 0;
-            if (pid > 0)
-                fprintf(stderr, "kids: already running as pid %d\n", pid);
-            else
-                fputs("kids: already running\n", stderr);
-            close(fd);
-            return false;
-        }
-        struct timespec pause = {0, 100 * 1000 * 1000};
-        nanosleep(&pause, nullptr);
     }
-    held_fd = fd;
+    if (fds[0] < 0 && fds[1] < 0) {
+        fputs("kids: no lock file keeps a second daemon out, not started\n", stderr);
+        return false;
+    }
+    if (fds[0] < 0)
+        fprintf(stderr, "kids: one daemon kept by %s alone\n", second);
+    held_fds[0] = fds[0];
+    held_fds[1] = fds[1];
     return true;
 }
 
 void record_daemon_pid()
 {
     // The pid only serves a refusal's message: the lock holds without it.
-    if (held_fd >= 0 && ftruncate(held_fd, 0) == 0)
-        dprintf(held_fd, "%d\n", static_cast<int>(getpid()));
+    for (int fd : held_fds)
+        if (fd >= 0 && ftruncate(fd, 0) == 0)
+            dprintf(fd, "%d\n", static_cast<int>(getpid()));
 }

@@ -69,9 +69,24 @@ extern int32_t global_schedule_on;
 enum NewDevices : int32_t { NEW_ALLOW = 0, NEW_LIMIT = 1, NEW_HOLD = 2 };
 extern int32_t global_new_devices;
 extern int32_t global_new_device_limit;  // minutes, for NEW_LIMIT
-// "allow", "limit" or "hold", up to the end of text or a blank; anything
-// else is allow.
-int32_t parse_new_devices(const char *text);
+// The rule's word, "allow", "limit" or "hold" in any letter case, up to the
+// end of text or a blank, blanks before it skipped. No word at all (a
+// missing option) is allow; any other word sets *bad and is hold, the
+// strictest: a parent who typed something meant to protect.
+int32_t parse_new_devices(const char *text, bool *bad);
+// The rule's limit in minutes: "H:MM" from 0:01 to 24:00, blanks around it
+// skipped. Anything else sets *bad and is read as the strictest of what it
+// may mean: a bare number as minutes, minutes over 59 carried into the
+// hours; then whatever is not an allowance from 0:01 to 24:00 (no number,
+// a sign, 0:00, more than a day) as 0:01, the least that still blocks.
+int32_t parse_new_device_limit(const char *text, bool *bad);
+// The rule and its limit from kidsconf's two options (word, limit), or from
+// the global settings file's "NewDevices=" value (word; limit null: "WORD"
+// or "limit H:MM"). A bad word or limit is told on the console, the same
+// one once until a good one is read: "kids:new_devices:LINE:
+// global_NewDevices 'X' read as hold" (global_NewDeviceLimit, or
+// NewDevices for the file, with the rule as read: "limit 0:30").
+void read_new_devices(const char *word, const char *limit, int32_t *rule, int32_t *minutes);
 // The global settings file's line of the rule, with its line end: "" for
 // allow, "NewDevices=hold\n", "NewDevices=limit H:MM\n".
 void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit);
@@ -315,6 +330,8 @@ void export_all_clients();
 // it), its MAC in lower case, and commits kidsconf.
 void save_client(const char *mac, const ClientRecord &rec);
 // `kids save MAC` and `kids load MAC`, MAC in any letter case. The program
-// runs each under the kidsconf lock (kids_lock.h).
+// runs each under the kidsconf lock (kids_lock.h). A load of a MAC that no
+// client section holds writes nothing and is refused on standard error
+// ("kids: no client MAC in kidsconf"): false.
 void save_command(const char *mac);
-void load_command(const char *mac);
+bool load_command(const char *mac);

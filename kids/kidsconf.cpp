@@ -36,11 +36,9 @@ void load_global_flags()
 {
     global_timer_on = dec(uci_safe_get("kidsconf.global.global_TimerEnabled"));
     global_schedule_on = dec(uci_safe_get("kidsconf.global.global_ScheduleEnabled"));
-    global_new_devices = parse_new_devices(uci_safe_get("kidsconf.global.global_NewDevices"));
-    global_new_device_limit =
-        global_new_devices == NEW_LIMIT
-            ? parse_limit(uci_safe_get("kidsconf.global.global_NewDeviceLimit"))
-            : 0;
+    read_new_devices(uci_safe_get("kidsconf.global.global_NewDevices"),
+                     uci_safe_get("kidsconf.global.global_NewDeviceLimit"), &global_new_devices,
+                     &global_new_device_limit);
     // Whole or not at all: a full /tmp leaves the previous file. The rule's
     // line is there only when the rule is not allow.
     char path[LINE_SIZE], rule[64];
@@ -144,12 +142,19 @@ void save_command(const char *mac)
         save_client(client_table[slot].mac, client_table[slot]);
 }
 
-void load_command(const char *mac)
+bool load_command(const char *mac)
 {
+    // A MAC without a section has nothing to load: no file is written,
+    // global_settings included.
+    int n = find_client_section(mac);
+    if (n == count_client_sections()) {
+        fprintf(stderr, "kids: no client %s in kidsconf\n", mac);
+        return false;
+    }
     clear_client_table();
     load_global_flags();
-    int n = find_client_section(mac);
     ClientRecord rec{};
     read_client_section(rec, n);
     write_conf_file(rec);
+    return true;
 }

@@ -50,8 +50,7 @@ int main(int argc, char **argv)
     }
     if (strcmp(word, "load") == 0 && argc > 2) {
         lock_file_hold(KIDS_LOCK_FILE);
-        load_command(argv[2]);
-        return 0;
+        return load_command(argv[2]) ? 0 : 1;
     }
     return run_daemon(argc, argv, true);
 }

@@ -2,9 +2,11 @@
 // file, and the slots of devices nobody set up given back after a day.
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
 
 #include "files.h"
 #include "kids.h"
+#include "common/console.h"
 
 int32_t global_new_devices;
 int32_t global_new_device_limit;
@@ -13,18 +15,86 @@ namespace {
 
 // The rule's words, by NewDevices value.
 constexpr const char *RULE_WORDS[] = {"allow", "limit", "hold"};
+constexpr char BLANKS[] = " \t";
+constexpr int32_t DAY_MINUTES = 24 * 60;
+
+// The decimal digits at p as a number (which stops growing once past a
+// day's minutes), p moved past them; -1 when there are none.
+int32_t digits(const char *&p)
+{
+    if (*p < '0' || *p > '9')
+        return -1;
+    int32_t n = 0;
+    for (; *p >= '0' && *p <= '9'; ++p)
+        if (n <= DAY_MINUTES)
+            n = n * 10 + (*p - '0');
+    return n;
+}
+
+// The last bad setting told on the console: the same one is not told again
+// until a good one has been read.
+char told[96];
 
 }  // namespace
 
-int32_t parse_new_devices(const char *text)
+int32_t parse_new_devices(const char *text, bool *bad)
 {
     // The word up to the end or a blank: the settings line has the limit
     // after it.
-    size_t len = strcspn(text, " ");
-    for (int32_t rule = NEW_LIMIT; rule <= NEW_HOLD; rule++)
-        if (strlen(RULE_WORDS[rule]) == len && strncmp(text, RULE_WORDS[rule], len) == 0)
+    text += strspn(text, BLANKS);
+    size_t len = strcspn(text, BLANKS);
+    if (len == 0)
+        return NEW_ALLOW;
+    for (int32_t rule = NEW_ALLOW; rule <= NEW_HOLD; rule++)
+        if (strlen(RULE_WORDS[rule]) == len && strncasecmp(text, RULE_WORDS[rule], len) == 0)
             return rule;
-    return NEW_ALLOW;
+    *bad = true;
+    return NEW_HOLD;
+}
+
+int32_t parse_new_device_limit(const char *text, bool *bad)
+{
+    const char *p = text + strspn(text, BLANKS);
+    int32_t hours = digits(p), minutes;
+    bool bare = *p != ':';
+    if (bare) {
+        minutes = hours;
+        hours = 0;
+    } else {
+        ++p;
+        minutes = digits(p);
+    }
+    p += strspn(p, BLANKS);
+    bool readable = hours >= 0 && minutes >= 0 && *p == '\0';
+    int32_t total = hours * 60 + minutes;
+    bool in_day = readable && total >= 1 && total <= DAY_MINUTES;
+    if (!in_day || bare || minutes > 59)
+        *bad = true;
+    return in_day ? total : 1;
+}
+
+void read_new_devices(const char *word, const char *limit, int32_t *rule, int32_t *minutes)
+{
+    bool file = !limit, bad_word = false, bad_limit = false;
+    *rule = parse_new_devices(word, &bad_word);
+    if (file) {
+        limit = word + strspn(word, BLANKS);
+        limit += strcspn(limit, BLANKS);
+    }
+    *minutes = *rule == NEW_LIMIT ? parse_new_device_limit(limit, &bad_limit) : 0;
+    // Told with the rule as read, as its settings line gives it (never
+    // allow's empty one): "NewDevices=limit 0:30\n".
+    char line[sizeof told], as[32];
+    line[0] = '\0';
+    if (bad_word || bad_limit) {
+        format_new_devices_line(as, sizeof as, *rule, *minutes);
+        snprintf(line, sizeof line, "%s '%.40s' read as %s",
+                 file ? "NewDevices" : bad_word ? "global_NewDevices" : "global_NewDeviceLimit",
+                 file || bad_word ? word : limit, as + 11);
+        if (strcmp(line, told) != 0)
+            console_printf("kids:new_devices:%d:%s", __LINE__, line);
+    }
+    memcpy(told, line, sizeof told);
 }
 
 void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit)

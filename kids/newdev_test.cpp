@@ -41,14 +41,51 @@ protected:
     void settings(const std::string &text) const { spew(dir_ + "/global_settings", text); }
 };
 
-TEST(NewDevicesRule, ValuesOtherThanTheThreeWordsAreAllow)
+// What the parent may type, and what each reads as: the three words in any
+// letter case; no word is allow; any other word is hold, and is bad.
+TEST(NewDevicesRule, WordsInAnyCaseAndAnyOtherWordIsHold)
 {
-    const std::pair<const char *, int32_t> cases[] = {
-        {"allow", NEW_ALLOW}, {"limit", NEW_LIMIT}, {"hold", NEW_HOLD}, {"", NEW_ALLOW},
-        {"Hold", NEW_ALLOW},  {"hold 0:05", NEW_HOLD}, {"holdx", NEW_ALLOW}, {"block", NEW_ALLOW},
-        {"limit 0:05", NEW_LIMIT}, {" limit", NEW_ALLOW}};
-    for (const auto &[text, rule] : cases)
-        EXPECT_EQ(parse_new_devices(text), rule) << '"' << text << '"';
+    const std::tuple<const char *, int32_t, bool> cases[] = {
+        // well-formed
+        {"allow", NEW_ALLOW, false}, {"limit", NEW_LIMIT, false}, {"hold", NEW_HOLD, false},
+        {"Limit", NEW_LIMIT, false}, {"HOLD", NEW_HOLD, false}, {" hold", NEW_HOLD, false},
+        {"\tALLOW \t", NEW_ALLOW, false}, {"hold 0:05", NEW_HOLD, false},
+        {"limit 0:05", NEW_LIMIT, false},
+        // no word: the option missing
+        {"", NEW_ALLOW, false}, {"  ", NEW_ALLOW, false},
+        // anything else: the strictest
+        {"block", NEW_HOLD, true}, {"holdx", NEW_HOLD, true}, {"limited", NEW_HOLD, true},
+        {"alow", NEW_HOLD, true}, {"1", NEW_HOLD, true}, {"lim it", NEW_HOLD, true}};
+    for (const auto &[text, rule, bad] : cases) {
+        bool told = false;
+        EXPECT_EQ(parse_new_devices(text, &told), rule) << '"' << text << '"';
+        EXPECT_EQ(told, bad) << '"' << text << '"';
+    }
+}
+
+// The limit: "H:MM" from 0:01 to 24:00 as it always was; every other form
+// bad, read as the strictest of what it may mean.
+TEST(NewDevicesRule, LimitReadAsTheStrictestMeaningOfABadForm)
+{
+    const std::tuple<const char *, int32_t, bool> cases[] = {
+        // well-formed: as before
+        {"0:30", 30, false}, {"1:30", 90, false}, {"00:05", 5, false}, {"1:5", 65, false},
+        {" 2:00 ", 120, false}, {"0:01", 1, false}, {"23:59", 1439, false}, {"24:00", 1440, false},
+        // a bare number: minutes, not hours
+        {"30", 30, true}, {"2", 2, true}, {"90", 90, true},
+        // minutes over 59 carried into the hours
+        {"0:99", 99, true}, {"1:60", 120, true},
+        // no allowance of a day: the least that still blocks
+        {"", 1, true}, {"text", 1, true}, {"0.5", 1, true}, {"0:00", 1, true}, {"0", 1, true},
+        {"-1", 1, true}, {"-0:30", 1, true}, {"+0:30", 1, true}, {":30", 1, true}, {"1:", 1, true},
+        {"0:30x", 1, true}, {"1:30:00", 1, true}, {"24:01", 1, true}, {"30:00", 1, true},
+        {"99:99", 1, true}, {"4294967295:00", 1, true}, {"1441", 1, true},
+        {"99999999999999999999", 1, true}};
+    for (const auto &[text, minutes, bad] : cases) {
+        bool told = false;
+        EXPECT_EQ(parse_new_device_limit(text, &told), minutes) << '"' << text << '"';
+        EXPECT_EQ(told, bad) << '"' << text << '"';
+    }
 }
 
 TEST(NewDevicesRule, SettingsLine)
@@ -70,13 +107,17 @@ TEST_F(NewDevices, GlobalSettingsFileCarriesTheRuleAndAMissingLineIsAllow)
 {
     const std::tuple<const char *, int32_t, int32_t> cases[] = {
         {"TimerOn=1\nScheduleOn=0\nNewDevices=limit 0:05\n", NEW_LIMIT, 5},
-        {"TimerOn=1\nScheduleOn=0\nNewDevices=limit 2\n", NEW_LIMIT, 120},
-        {"NewDevices=limit\n", NEW_LIMIT, 0},
+        {"NewDevices=LIMIT\t1:30\n", NEW_LIMIT, 90},
+        {"TimerOn=1\nScheduleOn=0\nNewDevices=limit 2\n", NEW_LIMIT, 2},
+        {"NewDevices=limit\n", NEW_LIMIT, 1},
+        {"NewDevices=limit 99:99\n", NEW_LIMIT, 1},
         {"TimerOn=1\nNewDevices=hold  \n", NEW_HOLD, 0},
+        {"NewDevices= Hold\n", NEW_HOLD, 0},
         {"NewDevices=hold 0:30\n", NEW_HOLD, 0},
         {"TimerOn=1\nScheduleOn=0\n", NEW_ALLOW, 0},  // the line left out: allow
-        {"NewDevices=block\n", NEW_ALLOW, 0},
-        {"NewDevices=limited 0:05\n", NEW_ALLOW, 0}};
+        {"NewDevices=\n", NEW_ALLOW, 0},
+        {"NewDevices=block\n", NEW_HOLD, 0},
+        {"NewDevices=limited 0:05\n", NEW_HOLD, 0}};
     for (const auto &[text, rule, limit] : cases) {
         global_new_devices = NEW_HOLD;
         global_new_device_limit = 7;
@@ -87,8 +128,9 @@ TEST_F(NewDevices, GlobalSettingsFileCarriesTheRuleAndAMissingLineIsAllow)
     }
     // No file at all changes nothing, as for the two switches.
     unlink((dir_ + "/global_settings").c_str());
+    global_new_devices = NEW_LIMIT;
     read_global_settings();
-    EXPECT_EQ(global_new_devices, NEW_ALLOW);
+    EXPECT_EQ(global_new_devices, NEW_LIMIT);
 }
 
 TEST_F(NewDevices, DefaultConfFileUnderEachRule)

@@ -118,6 +118,44 @@ TEST_F(KidsDaemon, RestartByKillallAndStartWaitsForTheOldOneAndTakesOver)
     EXPECT_NE(status_of(B), "");
 }
 
+// An odd file at the pid file's name, before the first start (a link, or no
+// /var at all) or planted while a daemon runs: the lock file in the
+// daemon's own folder keeps one daemon all the same. The first runs and
+// says what it locks; a second waits, then is refused with status 1.
+TEST_F(KidsDaemon, OddPidFileStillKeepsOneDaemonOut)
+{
+    const std::string link = "ln -s /tmp/elsewhere '" + r.path("var/run/kids.pid") + "'";
+    const std::string loop = "/var/run/kids.pid: Too many levels of symbolic links\n";
+    const std::string gone = "/var/run/kids.pid: No such file or directory\n";
+    const std::string alone = "kids: one daemon kept by /tmp/kidstimer/.kids.pid alone\n";
+    struct Case {
+        std::string before, after, first_err, second_report;
+    } cases[] = {
+        {link, "", loop + alone, loop},
+        {"rm -rf '" + r.path("var") + "'", "", gone + alone, gone},
+        {"", "rm -f '" + r.path("var/run/kids.pid") + "' && " + link, "", loop},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before + c.after);
+        host("rm -rf '" + r.path("var") + "' && mkdir -p '" + r.path("var/run") + "'");
+        if (!c.before.empty()) {
+            ASSERT_EQ(host(c.before).status, 0);
+        }
+        start_daemon({.args = "2>/sim/first.err"});
+        if (!c.after.empty()) {
+            ASSERT_EQ(host(c.after).status, 0);
+        }
+        Second s = second_kids("", std::string(kNoon) + " x60");
+        in_loop("grep -lx kids /proc/[0-9]*/comm | wc -l >/sim/daemons\n");
+        EXPECT_EQ(r.read("sim/daemons"), "1\n");
+        EXPECT_EQ(s.status, "1\n");
+        std::string first = r.read("tmp/kidstimer/.kids.pid");
+        EXPECT_EQ(s.err, c.second_report + "kids: already running as pid " + first);
+        EXPECT_EQ(r.read("sim/first.err"), c.first_err);
+        kill_daemon("KILL");
+    }
+}
+
 // How the driver restarts: its interfaces taken down and up, or the module
 // loaded again (interfaces registered afresh).
 class KidsWifiRestart : public KidsDaemon, public ::testing::WithParamInterface<const char *> {

@@ -82,13 +82,13 @@ protected:
     }
 };
 
-// Without the rule, with "allow" and with a value the daemon does not know,
-// a new station is what it always was: the default conf file, an open
-// client, a global settings file of two lines, no access-list command.
-TEST_F(KidsNewDev, AllowMissingOrUnknownIsByteForByteToday)
+// Without the rule and with "allow" in any letter case, a new station is
+// what it always was: the default conf file, an open client, a global
+// settings file of two lines, no access-list command.
+TEST_F(KidsNewDev, AllowOrMissingIsByteForByteToday)
 {
     const std::pair<std::string, std::string> rules[] = {{"", ""}, {"allow", "0:05"},
-                                                         {"block", "0:05"}};
+                                                         {" Allow ", "0:05"}};
     int n = 0;
     for (const auto &[rule, limit] : rules) {
         SCOPED_TRACE("rule '" + rule + "'");
@@ -107,6 +107,37 @@ TEST_F(KidsNewDev, AllowMissingOrUnknownIsByteForByteToday)
         EXPECT_EQ(conf_of(mac), default_conf(mac, "0", "00:00", "1"));
     }
     EXPECT_EQ(acl_commands(), Lines{});
+}
+
+// A mistyped rule is no open door: a limit of "30" is thirty minutes (not
+// hours), and a word the daemon does not know is hold. Each is told on the
+// console once, however often the settings are read again.
+TEST_F(KidsNewDev, MistypedRuleIsToldOnceAndReadAsTheStrictest)
+{
+    kidsconf(kidsconf_rule("Limit", "30"));
+    start_daemon();
+    EXPECT_EQ(r.read("tmp/kidstimer/global_settings"),
+              "TimerOn=1\nScheduleOn=1\nNewDevices=limit 0:30\n");
+    stations("ra0", {N});
+    EXPECT_EQ(first_line(N), (Line{.mac = N, .timer = true, .limit = "0:30",
+                                   .remaining = "0:30:00"}.text()));
+    EXPECT_EQ(conf_of(N), default_conf(N, "1", "0:30", "1"));
+
+    // The web interface's path: the global settings file, then SIGUSR1.
+    r.write("tmp/kidstimer/global_settings", "TimerOn=1\nScheduleOn=1\nNewDevices=blok\n");
+    usr1();
+    usr1();
+    const std::string M = private_mac(4);
+    stations("ra0", {N, M});
+    EXPECT_EQ(first_line(M), held_line(M, false));
+    EXPECT_TRUE(on_all_lists(M));
+    Lines told;
+    for (const std::string &l : lines_of(r.read("dev/console")))
+        if (l.rfind("kids:new_devices:", 0) == 0)
+            told.push_back(l.substr(l.find(':', 17)));
+    EXPECT_EQ(told, (Lines{":global_NewDeviceLimit '30' read as limit 0:30",
+                           ":NewDevices 'blok' read as hold"}))
+        << r.read("dev/console");
 }
 
 // limit 0:05: a new station gets five minutes of the daemon's clock, then it

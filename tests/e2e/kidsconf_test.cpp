@@ -121,19 +121,21 @@ TEST(KidsConf, LoadFillsWhatTheSectionLacks)
     EXPECT_EQ(r.run({"ls", "/tmp/kidstimer"}).out, std::string(kMac) + ".conf\nglobal_settings\n");
 }
 
-TEST(KidsConf, UnknownMacLoadsTheAllZeroDefault)
+// A MAC no client section holds (none, or only after a gap) is refused:
+// nothing loaded, no file written, status 1.
+TEST(KidsConf, UnknownMacIsRefusedAndNothingWritten)
 {
     Router r;
     r.write("etc/config/kidsconf",
             global_section(1, 1) + client_section(0, "aa:bb:cc:dd:ee:02", "", 1, 1, "1:00", 1) +
                 client_section(2, kMac, "", 1, 1, "1:00", 1));  // after a gap: not seen
-    expect_quiet(kids(r, {"load", kMac}));
-    EXPECT_FALSE(r.exists(conf_path(kMac)));
-    std::string zero = "MAC=00:00:00:00:00:00\nID=1\nMachineName=\nTimerOn=0\nScheduleOn=0\n"
-                       "SetTime=0:00\n";
-    for (int d = 0; d < 7; d++)
-        zero += "Schedule" + std::to_string(d) + "=" + kZeros + "\n";
-    EXPECT_EQ(r.read(conf_path("00:00:00:00:00:00")), zero + "Valid=1\n");
+    for (const std::string &mac : {std::string(kMac), std::string("no-mac")}) {
+        ::Run run = kids(r, {"load", mac});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "kids: no client " + mac + " in kidsconf\n");
+    }
+    EXPECT_EQ(r.run({"ls", "-A", "/tmp/kidstimer"}).out, "");
 }
 
 TEST(KidsConf, SaveAppendsAfterTheLastSectionEvenPastThirty)
@@ -273,7 +275,8 @@ TEST(KidsConf, LockFileLinkIsNotFollowed)
 TEST(KidsConf, GlobalSettingsWrittenWholeNeverThroughALink)
 {
     Router r;
-    r.write("etc/config/kidsconf", global_section(0, 1));
+    r.write("etc/config/kidsconf",
+            global_section(0, 1) + client_section(0, kMac, "", 1, 1, "1:00", 1));
     r.write("tmp/kidstimer/global_settings", "TimerOn=1\nScheduleOn=1\n");
     // Files cannot grow: as on a full /tmp.
     ::Run run = r.run({"sh", "-c", "trap '' XFSZ; ulimit -f 0; kids load " + std::string(kMac)});
