@@ -143,7 +143,9 @@ TEST_F(KidsAcl, RefusedBlockIsTriedAgainUntilItLands)
     stations("ra0", {A});
     start_daemon();
     wait_remaining_at_most(A, 0);
-    wait_acl(A, kAclIfs.size() + 2);  // the block, then two tries again
+    // The block, then two tries again: one a pass.
+    EXPECT_TRUE(wait_until([&] { return acl_commands(A).size() >= kAclIfs.size() + 2; }, 6));
+    wait_passes(1);
     EXPECT_EQ(list("ra0"), (Lines{own1, own2}));
     Lines cmds = acl_commands(A);
     EXPECT_EQ(Lines(cmds.begin(), cmds.begin() + 6), on_all("ACLAddEntry", A));
