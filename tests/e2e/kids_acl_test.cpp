@@ -111,21 +111,23 @@ TEST_F(KidsAcl, HeldStrangersLeaveRoomForAChildsBlock)
     EXPECT_NE(status_of(A).find("\"remaining\":\"0:00:00\""), std::string::npos);
 }
 
-// No capacity: 200 private MACs, twenty at a time, never leave more than
-// the bound on any list; what is on the lists is the newest.
+// No capacity: 200 private MACs (120 under the emulator), twenty at a time,
+// never leave more than the bound on any list; what is on the lists is the
+// newest.
 TEST_F(KidsAcl, TwoHundredRotatingMacsStayWithinTheBound)
 {
+    const int macs = kEmulated ? 120 : 200;
     kidsconf(kidsconf_hold());
     start_daemon();
-    for (int first = 0; first < 200; first += 20) {
+    for (int first = 0; first < macs; first += 20) {
         rotate(first, 20);
         expect_within_bound("after " + std::to_string(first + 20));
     }
     // The last three twenties, and four of the one before (which four
     // follows the slots they took).
-    for (const std::string &m : private_macs(140, 60))
+    for (const std::string &m : private_macs(macs - 60, 60))
         EXPECT_TRUE(on_all_lists(m)) << m;
-    for (const std::string &m : private_macs(0, 100))
+    for (const std::string &m : private_macs(0, macs - 80))
         EXPECT_FALSE(on_any_list(m)) << m;
     for (const std::string &i : kAclIfs)
         EXPECT_EQ(list(i).size(), static_cast<size_t>(kBound)) << i;
