@@ -123,7 +123,7 @@ void set_acl(ClientRecord &rec, int unblock)
 
 void acl_add_again(ClientRecord &rec, int i)
 {
-    note_pending(rec, rec.acl_pending | acl_commands(rec.mac, 0, 1 << i));
+    note_pending(rec, (rec.acl_pending & ~(1 << i)) | acl_commands(rec.mac, 0, 1 << i));
 }
 
 void retry_acl(ClientRecord &rec)
