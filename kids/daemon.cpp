@@ -71,12 +71,7 @@ void del_client(const char *mac)
     int slot = find_client(mac);
     if (slot < 0)
         return;
-    ClientRecord &rec = client_table[slot];
-    if (rec.blocked)
-        set_acl(rec, 1);
-    memset(&rec, 0, sizeof rec);
-    rec.free = 1;
-    rec.id = -1;
+    release_slot(client_table[slot]);
     counts_cleared = true;
     // Whatever the letter case of its name: a file left would bring the
     // client back at the next scan.

@@ -10,6 +10,7 @@
 #include "kids.h"
 #include "uci_utils.h"
 #include "wifi_watch.h"
+#include "common/console.h"
 #include "common/ifname.h"
 #include "common/text.h"
 
@@ -25,16 +26,19 @@ uint32_t limit_seconds(const ClientRecord &rec)
     return static_cast<uint32_t>(rec.limit_minutes) * 60u;
 }
 
-// Runs argv[0] found on PATH with no shell and waits for it; its status is
-// of no interest to the callers.
-void run_and_wait(char *const argv[])
+// Runs argv[0] found on PATH with no shell and waits for it; true when it
+// ran and ended with status 0.
+bool run_and_wait(char *const argv[])
 {
     pid_t pid;
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
-        return;
+        return false;
     int status;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR)
+            return false;
     }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // Three names from one radio's prefix. The prefix is cut so that the digit
@@ -68,38 +72,65 @@ void build_interface_names()
 
 void (*acl_changed)();
 
-// `iwpriv IF set ACL...Entry=MAC` on interfaces first..last - 1 of the
-// table, one after the other.
-static void acl_commands(const ClientRecord &rec, int unblock, int first = 0,
-                         int last = ACL_IF_COUNT)
+// `iwpriv IF set ACL...Entry=MAC` on the interfaces of mask (bit i:
+// interface_names[i]), one after the other; the mask of those that refused
+// it while up. One that is down takes no edit and is left out: the driver
+// builds its list as it comes up, and the Wi-Fi watch adds the blocks then.
+static int32_t acl_commands(const char *mac, int unblock, int32_t mask)
 {
-    if (!mac_well_formed(rec.mac))
-        return;
+    if (!mac_well_formed(mac))
+        return 0;
     char text[64];
-    snprintf(text, sizeof text, "%s=%s", unblock ? "ACLDelEntry" : "ACLAddEntry", rec.mac);
+    snprintf(text, sizeof text, "%s=%s", unblock ? "ACLDelEntry" : "ACLAddEntry", mac);
     char prog[] = "iwpriv";
     char set[] = "set";
-    for (int i = first; i < last; i++) {
+    int32_t failed = 0;
+    for (int i = 0; i < ACL_IF_COUNT; i++) {
         char *argv[] = {prog, interface_names[i], set, text, nullptr};
-        run_and_wait(argv);
+        if ((mask & (1 << i)) && !run_and_wait(argv) && interface_up(i))
+            failed |= 1 << i;
     }
+    return failed;
+}
+
+// rec.acl_pending becomes `failed`; the console hears when the lists fall
+// out of step with the decision and when they are in step again.
+static void note_pending(ClientRecord &rec, int32_t failed)
+{
+    const char *word = rec.blocked ? "block" : "unblock";
+    if (failed && !rec.acl_pending)
+        console_printf("kids:set_acl:%d:cannot %s %s, trying again!\n", __LINE__, word, rec.mac);
+    else if (!failed && rec.acl_pending)
+        console_printf("kids:set_acl:%d:%s %sed on every list\n", __LINE__, rec.mac, word);
+    rec.acl_pending = failed;
 }
 
 void set_acl(ClientRecord &rec, int unblock)
 {
     if (!unblock) {
+        make_room_on_lists(rec.mac);
         rec.blocked = 1;
         if (acl_changed)
             acl_changed();
         note_wifi_before_block();
     }
-    acl_commands(rec, unblock);
+    int32_t failed = acl_commands(rec.mac, unblock, ALL_ACL_IFS);
     rec.blocked = unblock ? 0 : 1;
+    note_pending(rec, failed);
     if (unblock && acl_changed)
         acl_changed();
 }
 
-void acl_add_again(const ClientRecord &rec, int i) { acl_commands(rec, 0, i, i + 1); }
+void acl_add_again(ClientRecord &rec, int i)
+{
+    note_pending(rec, (rec.acl_pending & ~(1 << i)) | acl_commands(rec.mac, 0, 1 << i));
+}
+
+void retry_acl(ClientRecord &rec)
+{
+    if (rec.acl_pending)
+        note_pending(rec, acl_commands(rec.mac, !rec.blocked, rec.acl_pending));
+}
 
 uint32_t mono_seconds()
 {

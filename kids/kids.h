@@ -47,6 +47,9 @@ struct ClientRecord {
     int32_t valid;    // 0: removed, always blocked
     int32_t free;     // 1: slot free
     int32_t blocked;  // 1 while the MAC is on the access list
+    // Interfaces (bit i: interface_names[i]) whose list did not take the
+    // last add (blocked) or delete (not blocked): tried again each pass.
+    int32_t acl_pending;
     // Monotonic second of the last pass that saw it associated, or of the
     // first pass of this run that had it in the table; 0: not yet.
     uint32_t last_seen;
@@ -104,17 +107,44 @@ bool slot_due_back(const ClientRecord &rec, int connected, uint32_t now_mono, in
 // writes under hold, or under limit with the rule's limit now: nobody has
 // set the device up.
 bool conf_file_untouched(const char *mac);
+// The most MACs the daemon keeps on each access list for held strangers and
+// the family's blocks together (a build setting; keep it at or below the
+// driver's list capacity, less the entries the settings put there): before
+// a MAC is added past it, the held stranger seen longest ago is dropped,
+// off the lists, so that a family's block always fits. Blocks of clients
+// the parent set up are never dropped, and are added past the bound when no
+// stranger is left to drop.
+#ifndef KIDS_ACL_BOUND
+#define KIDS_ACL_BOUND 64
+#endif
+// Held strangers, oldest first, dropped until fewer than KIDS_ACL_BOUND
+// MACs other than mac are on the lists (or being taken off them). A held
+// stranger: a station held without a slot, or under hold a client nobody
+// set up (id -1, Valid=0, its conf file the default one): a dropped client
+// gives its slot back.
+void make_room_on_lists(const char *mac);
 // Under hold, a station the full table has no slot for: on the access lists
-// from its first pass (one block, not one a pass) until it gets a slot or
-// has not been seen for a day.
+// from its first pass (one block, not one a pass) until it gets a slot, has
+// not been seen for a day, or is dropped for room; then off the lists.
 void hold_station(const char *mac, uint32_t now_mono);
-// mac was held without a slot: it no longer is, and its new slot takes it
-// as blocked.
-bool claim_held_station(const char *mac);
-// After the station scan: last_seen of the connected clients (and of those
-// new to this run), the held stations released when the rule is no longer
-// hold or they were not seen for a day, and the slots of devices never set up
-// and not seen for a day given back.
+// rec (a new slot) was held without a slot: it takes the held station's
+// list state (blocked, pending), which is forgotten; false when rec.mac was
+// not held.
+bool claim_held_station(ClientRecord &rec);
+// Whether any station is held without a slot (or its delete is pending).
+bool any_held();
+// The add of every station held without a slot once more on interface i,
+// as acl_add_again.
+void held_add_again(int i);
+// The client off the lists (a delete left pending is kept with the held
+// stations and tried again), its slot zeroed and free; the conf file is the
+// caller's.
+void release_slot(ClientRecord &rec);
+// After the station scan: access-list commands pending tried again
+// (retry_acl), last_seen of the connected clients (and of those new to this
+// run), the held stations released when the rule is no longer hold or they
+// were not seen for a day, and the slots of devices never set up and not
+// seen for a day given back.
 void tend_new_devices(const int connected[MAX_CLIENTS], uint32_t now_mono);
 
 // Folder of the conf files, global_settings, kids_command, the status file
@@ -198,17 +228,28 @@ constexpr size_t IFNAME_SIZE = 5;  // at most 4 characters
 // and 3.
 extern char interface_names[ACL_IF_COUNT][IFNAME_SIZE];
 void build_interface_names();
+// Interface i is up (IFF_UP in its sysfs flags; wifi_watch.cpp).
+bool interface_up(int i);
+
+constexpr int32_t ALL_ACL_IFS = (1 << ACL_IF_COUNT) - 1;
 
 // Adds (unblock = 0) or removes (unblock = 1) rec.mac on the access list of
 // the six interfaces, running `iwpriv IF set ACL...Entry=MAC` directly (no
 // shell) and waiting for each; then blocked = !unblock whatever they
-// returned. A MAC that is not well-formed is never put on a command line
-// (blocked is still set).
+// returned (the decision), and acl_pending the interfaces up whose command
+// failed (a list at its capacity refuses an add). A MAC that is not
+// well-formed is never put on a command line (blocked is still set). A
+// block first makes room for the MAC under the bound (make_room_on_lists).
+// The console hears once when a MAC's lists fall out of step with its
+// decision and once when they are in step again.
 void set_acl(ClientRecord &rec, int unblock);
 // A block's add on interface i (index into interface_names) once more,
 // blocked and the saved state as they are: after a Wi-Fi restart emptied
-// that list (wifi_watch.h).
-void acl_add_again(const ClientRecord &rec, int i);
+// that list (wifi_watch.h). A refusal is pending as for set_acl.
+void acl_add_again(ClientRecord &rec, int i);
+// The pending command (add when blocked, else delete) on each interface of
+// rec.acl_pending once more; nothing when none is pending.
+void retry_acl(ClientRecord &rec);
 // Called by set_acl when blocking, once blocked is 1 and before the first
 // add, and when unblocking, once blocked is 0 after the last delete, so that
 // a record of what is on the lists can be kept in step (null: nothing). A

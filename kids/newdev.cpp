@@ -157,23 +157,33 @@ bool conf_file_untouched(const char *mac)
 namespace {
 
 // Stations held under hold while the table has no slot for them: on the
-// access lists, and released when they get a slot (which then holds them)
-// or have not been seen for a day. When the list is full one of them is
-// forgotten, still on the lists.
+// access lists, and released when they get a slot (which then takes them
+// with their list state) or have not been seen for a day, or dropped to
+// keep the lists within the bound. A released one stays here, not blocked,
+// until its delete has gone through on every list.
 struct HeldStation {
     char mac[MAC_TEXT_LEN + 1];
     uint32_t seen;
+    int32_t blocked;
+    int32_t pending;  // as ClientRecord::acl_pending
 };
-constexpr int MAX_HELD = 64;
+static_assert(KIDS_ACL_BOUND > 0, "KIDS_ACL_BOUND: at least one MAC");
+constexpr int MAX_HELD = KIDS_ACL_BOUND;
+
 HeldStation held[MAX_HELD];
 int held_count;
 
-void acl_of(const char *mac, int unblock)
+// fn on a record standing for held station h, whose list state it then takes.
+template <typename Fn>
+void with_record(HeldStation &h, Fn fn)
 {
     ClientRecord rec{};
-    memcpy(rec.mac, mac, MAC_TEXT_LEN + 1);
-    rec.blocked = !unblock;
-    set_acl(rec, unblock);
+    memcpy(rec.mac, h.mac, MAC_TEXT_LEN + 1);
+    rec.blocked = h.blocked;
+    rec.acl_pending = h.pending;
+    fn(rec);
+    h.blocked = rec.blocked;
+    h.pending = rec.acl_pending;
 }
 
 int find_held(const char *mac)
@@ -186,54 +196,160 @@ int find_held(const char *mac)
 
 void forget_held(int i) { held[i] = held[--held_count]; }
 
+// Off the lists; forgotten once the deletes have gone through.
+void release_held(int i)
+{
+    if (held[i].blocked)
+        with_record(held[i], [](ClientRecord &rec) { set_acl(rec, 1); });
+    if (!held[i].pending)
+        forget_held(i);
+}
+
+// A MAC off the lists whose delete is still pending on some: kept among the
+// held stations, not blocked, so that the delete is tried again.
+void keep_pending_delete(const char *mac, int32_t pending)
+{
+    if (!pending || held_count == MAX_HELD || !mac_well_formed(mac))
+        return;
+    HeldStation &h = held[held_count++];
+    memcpy(h.mac, mac, MAC_TEXT_LEN + 1);
+    h.blocked = 0;
+    h.pending = pending;
+}
+
 // As del_client: off the lists, the slot zeroed and free, the conf file gone.
 void give_back(ClientRecord &rec)
 {
     char mac[MAC_SIZE];
     memcpy(mac, rec.mac, sizeof mac);
-    if (rec.blocked)
-        set_acl(rec, 1);
-    memset(&rec, 0, sizeof rec);
-    rec.free = 1;
-    rec.id = -1;
+    release_slot(rec);
     remove_conf_files(mac);
+}
+
+// The held stranger seen longest ago, other than mac, off the lists: a
+// station held without a slot, or, under hold, a client nobody set up that
+// is held (id -1, Valid=0, its conf file the default one). false when there
+// is none.
+bool drop_oldest_stranger(const char *mac)
+{
+    bool passed[MAX_CLIENTS] = {};
+    for (;;) {
+        int pick = -1;
+        bool pick_held = false;
+        uint32_t oldest = 0;
+        auto consider = [&](int i, bool is_held, uint32_t seen) {
+            if (pick < 0 || seen < oldest) {
+                pick = i;
+                pick_held = is_held;
+                oldest = seen;
+            }
+        };
+        for (int i = 0; i < held_count; i++)
+            if (held[i].blocked && strcmp(held[i].mac, mac) != 0)
+                consider(i, true, held[i].seen);
+        for (int i = 0; i < MAX_CLIENTS && global_new_devices == NEW_HOLD; i++) {
+            const ClientRecord &rec = client_table[i];
+            if (!rec.free && rec.blocked && !rec.valid && rec.id == -1 && !passed[i] &&
+                strcmp(rec.mac, mac) != 0)
+                consider(i, false, rec.last_seen);
+        }
+        if (pick < 0)
+            return false;
+        if (pick_held) {
+            release_held(pick);
+            return true;
+        }
+        if (conf_file_untouched(client_table[pick].mac)) {
+            give_back(client_table[pick]);
+            return true;
+        }
+        passed[pick] = true;
+    }
+}
+
+// The MACs the daemon has on the lists or is taking off, mac aside.
+int macs_on_lists(const char *mac)
+{
+    int n = 0;
+    for (const ClientRecord &rec : client_table)
+        n += !rec.free && (rec.blocked || rec.acl_pending) && strcmp(rec.mac, mac) != 0;
+    for (int i = 0; i < held_count; i++)
+        n += strcmp(held[i].mac, mac) != 0;
+    return n;
 }
 
 }  // namespace
 
+void release_slot(ClientRecord &rec)
+{
+    if (rec.blocked)
+        set_acl(rec, 1);
+    keep_pending_delete(rec.mac, rec.acl_pending);
+    memset(&rec, 0, sizeof rec);
+    rec.free = 1;
+    rec.id = -1;
+}
+
+void make_room_on_lists(const char *mac)
+{
+    while (macs_on_lists(mac) >= KIDS_ACL_BOUND && drop_oldest_stranger(mac)) {
+    }
+}
+
 void hold_station(const char *mac, uint32_t now_mono)
 {
     int i = find_held(mac);
-    if (i < 0) {
-        if (held_count == MAX_HELD)
-            forget_held(0);
-        i = held_count++;
-        memcpy(held[i].mac, mac, MAC_TEXT_LEN + 1);
-        acl_of(mac, 0);
+    if (i < 0 || !held[i].blocked) {
+        // Room first: dropping others reorders the held stations.
+        make_room_on_lists(mac);
+        if ((i = find_held(mac)) < 0) {
+            if (held_count == MAX_HELD)
+                return;  // every one of them is a delete still pending
+            i = held_count++;
+            held[i] = HeldStation{};
+            memcpy(held[i].mac, mac, MAC_TEXT_LEN + 1);
+        }
+        with_record(held[i], [](ClientRecord &rec) { set_acl(rec, 0); });
     }
     held[i].seen = now_mono;
 }
 
-bool claim_held_station(const char *mac)
+bool claim_held_station(ClientRecord &rec)
 {
-    int i = find_held(mac);
-    if (i >= 0)
-        forget_held(i);
-    return i >= 0;
+    int i = find_held(rec.mac);
+    if (i < 0)
+        return false;
+    rec.blocked = held[i].blocked;
+    rec.acl_pending = held[i].pending;
+    forget_held(i);
+    return true;
+}
+
+bool any_held() { return held_count > 0; }
+
+void held_add_again(int ifc)
+{
+    for (int i = 0; i < held_count; i++)
+        if (held[i].blocked)
+            with_record(held[i], [ifc](ClientRecord &rec) { acl_add_again(rec, ifc); });
 }
 
 void tend_new_devices(const int connected[MAX_CLIENTS], uint32_t now_mono)
 {
     for (int i = held_count - 1; i >= 0; i--) {
-        if (global_new_devices != NEW_HOLD || now_mono - held[i].seen >= NEW_DEVICE_KEEP) {
-            acl_of(held[i].mac, 1);
+        HeldStation &h = held[i];
+        with_record(h, retry_acl);
+        if (!h.blocked && !h.pending)
             forget_held(i);
-        }
+        else if (h.blocked &&
+                 (global_new_devices != NEW_HOLD || now_mono - h.seen >= NEW_DEVICE_KEEP))
+            release_held(i);
     }
     for (int i = 0; i < MAX_CLIENTS; i++) {
         ClientRecord &rec = client_table[i];
         if (rec.free)
             continue;
+        retry_acl(rec);
         if (connected[i] || rec.last_seen == 0)
             rec.last_seen = now_mono;
         if (!slot_due_back(rec, connected[i], now_mono, global_new_devices))

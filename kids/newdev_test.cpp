@@ -22,6 +22,14 @@ std::string default_text(const std::string &timer, const std::string &set_time,
            "\nScheduleOn=0\nSetTime=" + set_time + "\n" + kRows + "Valid=" + valid + "\n";
 }
 
+int lines_of(const std::string &text)
+{
+    int n = 0;
+    for (char c : text)
+        n += c == '\n';
+    return n;
+}
+
 class NewDevices : public SimRoot {
 protected:
     void SetUp() override
@@ -263,8 +271,11 @@ TEST_F(NewDevices, StationWithoutASlotIsHeldOnceAndReleased)
     for (const char *ifc : kIfs)
         EXPECT_EQ(acl(ifc), std::string(mac) + "\n") << ifc;
     // It gets a slot: that slot takes it as blocked, the list forgets it.
-    EXPECT_TRUE(claim_held_station(mac));
-    EXPECT_FALSE(claim_held_station(mac));
+    ClientRecord slot{};
+    snprintf(slot.mac, sizeof slot.mac, "%s", mac);
+    EXPECT_TRUE(claim_held_station(slot));
+    EXPECT_EQ(slot.blocked, 1);
+    EXPECT_FALSE(claim_held_station(slot));
 
     // Not seen for a day, or the rule no longer hold: off the lists.
     hold_station(mac, 200);
@@ -276,7 +287,40 @@ TEST_F(NewDevices, StationWithoutASlotIsHeldOnceAndReleased)
     global_new_devices = NEW_LIMIT;
     tend_new_devices(none, 301);
     EXPECT_EQ(acl("ra0"), "");
-    EXPECT_FALSE(claim_held_station(mac));
+    EXPECT_FALSE(claim_held_station(slot));
+}
+
+// Past the bound the held station seen longest ago is dropped off the lists
+// first, for a stranger as for a family block.
+TEST_F(NewDevices, HeldStationsStayWithinTheBoundOldestDroppedFirst)
+{
+    global_new_devices = NEW_HOLD;
+    auto mac = [](int n) {
+        char m[18];
+        snprintf(m, sizeof m, "da:00:00:00:%02x:%02x", n >> 8, n & 0xff);
+        return std::string(m);
+    };
+    // Seen in the order 1, 0, 2, 3, ...: 1 is the oldest.
+    hold_station(mac(1).c_str(), 10);
+    hold_station(mac(0).c_str(), 11);
+    for (int n = 2; n < KIDS_ACL_BOUND; n++)
+        hold_station(mac(n).c_str(), 10 + static_cast<uint32_t>(n));
+    EXPECT_EQ(lines_of(acl("ra0")), KIDS_ACL_BOUND);
+    spew(root_ + "/sim/log", "");
+    hold_station(mac(KIDS_ACL_BOUND).c_str(), 1000);
+    EXPECT_EQ(log(), acl_log("ACLDelEntry", mac(1)) + acl_log("ACLAddEntry", mac(KIDS_ACL_BOUND)));
+
+    // The family: a client blocked drops the next oldest (0).
+    ClientRecord &child = client_table[0];
+    snprintf(child.mac, sizeof child.mac, "3c:22:fb:00:00:01");
+    child.free = 0;
+    child.valid = 1;
+    spew(root_ + "/sim/log", "");
+    set_acl(child, 0);
+    EXPECT_EQ(log(), acl_log("ACLDelEntry", mac(0)) + acl_log("ACLAddEntry", child.mac));
+    for (int n = 2; n <= KIDS_ACL_BOUND; n++)
+        EXPECT_NE(acl("rai2").find(mac(n)), std::string::npos) << n;
+    EXPECT_EQ(lines_of(acl("rai2")), KIDS_ACL_BOUND);
 }
 
 }  // namespace

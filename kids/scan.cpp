@@ -93,8 +93,8 @@ void add_new_station(const char *mac, uint32_t now_mono)
     if (slot < 0) {
         if (global_new_devices == NEW_HOLD)
             hold_station(mac, now_mono);
-    } else if (claim_held_station(mac)) {
-        client_table[slot].blocked = 1;
+    } else {
+        claim_held_station(client_table[slot]);
     }
 }
 

@@ -53,23 +53,23 @@ IfSeen look(int i)
                   read_attr(interface_names[i], "carrier_changes")};
 }
 
-// Up (IFF_UP in flags): a list to fill. One that is down is filled by the
-// driver when it comes up, which the next look sees as a change again.
-bool is_up(int i)
-{
-    long flags = read_attr(interface_names[i], "flags");
-    return flags >= 0 && (flags & IFF_UP_FLAG);
-}
-
 bool any_blocked()
 {
     for (const ClientRecord &rec : client_table)
         if (!rec.free && rec.blocked)
             return true;
-    return false;
+    return any_held();
 }
 
 }  // namespace
+
+// Up (IFF_UP in flags): a list to fill. One that is down is filled by the
+// driver when it comes up, which the next look sees as a change again.
+bool interface_up(int i)
+{
+    long flags = read_attr(interface_names[i], "flags");
+    return flags >= 0 && (flags & IFF_UP_FLAG);
+}
 
 void note_wifi_before_block()
 {
@@ -94,11 +94,12 @@ void readd_blocks_after_wifi_restart()
     for (int i = 0; i < ACL_IF_COUNT; i++) {
         IfSeen now = look(i);
         if ((now.ifindex == filled[i].ifindex &&
-             now.carrier_changes == filled[i].carrier_changes) || !is_up(i))
+             now.carrier_changes == filled[i].carrier_changes) || !interface_up(i))
             continue;
         filled[i] = now;
         for (ClientRecord &rec : client_table)
             if (!rec.free && rec.blocked)
                 acl_add_again(rec, i);
+        held_add_again(i);
     }
 }

@@ -36,8 +36,9 @@ extern const char *sys_net_dir;
 // right after the add is not missed.
 void note_wifi_before_block();
 
-// Once a pass: when a client is blocked, each interface that went down and
-// up or was registered afresh since its list was last filled, and is up,
-// gets every blocked client's MAC again (blocked flags and the state file
-// stay as they are).
+// Once a pass: when a client or a station held without a slot is blocked,
+// each interface that went down and up or was registered afresh since its
+// list was last filled, and is up, gets every blocked client's MAC again,
+// and every held station's (blocked flags and the state file stay as they
+// are). A refused add is pending, as for set_acl.
 void readd_blocks_after_wifi_restart();

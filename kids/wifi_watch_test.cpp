@@ -200,3 +200,43 @@ TEST_F(WifiWatch, NothingIsReadWhileNoClientIsBlocked)
 }
 
 }  // namespace
+
+namespace {
+
+// A command an interface refuses while up (ra0's list full) is pending there
+// and tried again there alone; one refused while down (rai0) is not: the
+// watch adds it when the interface comes up. A delete likewise.
+TEST_F(WifiWatch, RefusedCommandsArePendingOnInterfacesThatAreUp)
+{
+    spew(root_ + "/sim/wifi/ra0/acl_max", "0\n");
+    set(3, {5, 1, false});
+    set_acl(client_table[0], 0);
+    EXPECT_EQ(client_table[0].blocked, 1);
+    EXPECT_EQ(client_table[0].acl_pending, 1 << 0);
+    spew(root_ + "/sim/log", "");
+    retry_acl(client_table[0]);
+    EXPECT_EQ(log(), std::string("iwpriv ra0 set ACLAddEntry=") + kBlocked + "\n");
+    EXPECT_EQ(client_table[0].acl_pending, 1 << 0);
+
+    spew(root_ + "/sim/wifi/ra0/acl_max", "1\n");
+    retry_acl(client_table[0]);
+    EXPECT_EQ(client_table[0].acl_pending, 0);
+    EXPECT_EQ(acl("ra0"), std::string(kBlocked) + "\n");
+    spew(root_ + "/sim/log", "");
+    retry_acl(client_table[0]);  // nothing pending: no command
+    EXPECT_EQ(log(), "");
+
+    // The delete: refused by rai1 while up (the driver has no such
+    // interface for it), by rai0 while down.
+    (void)!system(("rm -rf '" + root_ + "/sim/wifi/rai1'").c_str());
+    set_acl(client_table[0], 1);
+    EXPECT_EQ(client_table[0].blocked, 0);
+    EXPECT_EQ(client_table[0].acl_pending, 1 << 4);
+    (void)!system(("mkdir -p '" + root_ + "/sim/wifi/rai1'").c_str());
+    spew(root_ + "/sim/log", "");
+    retry_acl(client_table[0]);
+    EXPECT_EQ(log(), std::string("iwpriv rai1 set ACLDelEntry=") + kBlocked + "\n");
+    EXPECT_EQ(client_table[0].acl_pending, 0);
+}
+
+}  // namespace
