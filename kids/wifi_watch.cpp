@@ -77,7 +77,7 @@ void note_wifi_before_block()
         return;
     // An interface down now refuses the adds: filled once it is up.
     for (int i = 0; i < ACL_IF_COUNT; i++)
-        filled[i] = is_up(i) ? look(i) : NOT_FILLED;
+        filled[i] = interface_up(i) ? look(i) : NOT_FILLED;
     forgotten = false;
 }
 
