@@ -61,13 +61,15 @@ protected:
             EXPECT_LE(list(i).size(), static_cast<size_t>(kBound)) << i << " " << when;
     }
     // The private MACs first..first+count-1 associated on ra0 (and no other
-    // station), until each is held.
+    // station), until each is held and a whole pass has reported on them:
+    // a stranger dropped to make room for a later slot still has its line
+    // in the status file of the pass that dropped it.
     void rotate(int first, int count) const
     {
         Lines macs = private_macs(first, count);
         stations("ra0", macs);
         EXPECT_TRUE(wait_until([&] { return on_all_lists(macs.back()); }, 6)) << first;
-        wait_passes(1);
+        wait_passes(2);
     }
     Lines console_lines(const std::string &part) const
     {
