@@ -188,18 +188,24 @@ TEST_F(KidsClock, TwelveCrashRespawnsLoseNoCountedSecond)
 {
     conf(Conf{.mac = A, .name = "Tom", .timer = 1, .set_time = "1:00"});
     stations("ra0", {A});
+    // A's count began in the first pass, after t0 and before t1. The status
+    // file read after two more passes comes from a pass begun after t2, and
+    // before t3. Whole seconds of the monotonic clock: one more either way.
+    using clock = std::chrono::steady_clock;
+    auto t0 = clock::now();
     start_at("2026-12-16 10:00:00");
-    auto t0 = std::chrono::steady_clock::now();
+    auto t1 = clock::now();
     for (int i = 0; i < 12; ++i) {
         kill_daemon("KILL");
         start_daemon(file_clock());
     }
+    auto t2 = clock::now();
     wait_passes(2);
-    double online = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    auto t3 = clock::now();
+    auto secs = [](clock::duration d) { return std::chrono::duration<double>(d).count(); };
     long counted = 3600 - remaining(A);
-    // The status file is a pass or two behind.
-    EXPECT_GE(counted, online - (kEmulated ? 10 : 5)) << status_of(A);
-    EXPECT_LE(counted, online + 3) << status_of(A);
+    EXPECT_GE(counted, secs(t2 - t1) - 1) << status_of(A);
+    EXPECT_LE(counted, secs(t3 - t0) + 1) << status_of(A);
     // Saved once, 12 minutes ahead, in the first pass: no daemon since
     // needed to save again.
     EXPECT_EQ(used_in(usage(), A), 12 * 60) << usage();
