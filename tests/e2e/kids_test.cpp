@@ -419,10 +419,15 @@ TEST_F(Kids, MacInCapitalsIsOneClientAndEnforced)
         << lines[0];
 
     // reset_timer in capitals frees it; del_client in mixed case forgets it
-    // and its file, and a rescan does not bring it back.
+    // and its file, and a rescan does not bring it back. Blocked, A is off
+    // the air until it is freed: associated, its fresh minute could run out
+    // within the two passes under the emulator, where a pass spans a minute
+    // of the fast clock.
+    stations("ra0", {});
     command("reset_timer " + upper);
     usr1();
     EXPECT_EQ(acl_commands(), cat({on_all("ACLAddEntry", A), on_all("ACLDelEntry", A)}));
+    stations("ra0", {A});
     command("del_client 3C:22:fb:10:20:31");
     usr1();
     // Ended between two passes, as the listing is taken.
