@@ -361,8 +361,9 @@ TEST_F(KidsClock, SavesPerThirtyOnlineMinutesAndIdleHour)
         r.remove("tmp/kidstimer/state");
         stations("ra0", online ? Lines{A} : Lines{});
         // Online: until A has 1:29:59 or less left. Idle: passes, fewer
-        // under the emulator, where each takes more of the fast clock (the
-        // run stays within the day).
+        // under the emulator, where each takes a second of real time or
+        // more, and there at a tenth of the speed: an hour of the clock or
+        // more, and within the day even at 20 seconds a pass.
         std::string script =
             online ? "kids; until grep -Eq '\"remaining\":\"(1:[0-2]|0:)' /tmp/kidstimer/status"
                      " 2>/dev/null; do sleep 0.02; done; killall -TERM kids;"
@@ -370,7 +371,8 @@ TEST_F(KidsClock, SavesPerThirtyOnlineMinutesAndIdleHour)
                    : daemon_for(kEmulated ? 30 : 1200);
         auto trace = straced(r, "rename,renameat,renameat2", script,
                              {online ? "FAKETIME=@2026-12-16 10:00:00 x600"
-                                     : "FAKETIME=@2026-12-16 00:00:10 x1200"});
+                                     : std::string("FAKETIME=@2026-12-16 00:00:10 x") +
+                                           (kEmulated ? "120" : "1200")});
         if (!trace)
             GTEST_SKIP() << "strace cannot trace inside the simulated router";
         size_t saves = 0, state = 0;
