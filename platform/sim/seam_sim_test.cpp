@@ -15,6 +15,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -236,6 +237,54 @@ TEST_F(SimRoot, StationTableLayout)
     memcpy(&count, table, 4);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(wifi(0x8BFF, "ra9", table, 0, 0), -1);
+}
+
+// The driver keeps one table a radio: every interface of the radio answers
+// with the stations of all three, in interface order; the other radio's stay
+// apart, and an interface the driver does not have still fails.
+TEST_F(SimRoot, StationTableHoldsTheWholeRadio)
+{
+    for (const char *i : {"ra0", "ra1", "ra2", "rai0", "rai1"})
+        mkdirs(std::string("/sim/wifi/") + i);
+    write("/sim/wifi/ra2/stations", "02:00:00:00:00:03 -50 3\n");
+    write("/sim/wifi/ra1/stations", "02:00:00:00:00:02 -50 2\n");
+    write("/sim/wifi/ra0/stations", "02:00:00:00:00:01 -50 1\n");
+    write("/sim/wifi/rai1/stations", "02:00:00:00:00:11 -50 11\n");
+    struct Case {
+        const char *ifname;
+        std::vector<int> last_bytes;
+    };
+    const Case cases[] = {
+        {"ra0", {1, 2, 3}}, {"ra1", {1, 2, 3}}, {"ra2", {1, 2, 3}},
+        {"rai0", {0x11}},   {"rai1", {0x11}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.ifname);
+        unsigned char table[4644];
+        ASSERT_EQ(wifi(0x8BFF, c.ifname, table, 0, 0), 0);
+        uint32_t count;
+        memcpy(&count, table, 4);
+        ASSERT_EQ(count, c.last_bytes.size());
+        for (size_t k = 0; k < count; ++k)
+            EXPECT_EQ(table[4 + k * 40 + 6], c.last_bytes[k]);
+    }
+    unsigned char table[4644];
+    EXPECT_EQ(wifi(0x8BFF, "rai2", table, 0, 0), -1);  // no folder: no interface
+
+    // Three full interfaces: the table keeps the first 116 stations.
+    for (const char *i : {"ra0", "ra1", "ra2"}) {
+        std::string lines;
+        for (int k = 0; k < 50; ++k)
+            lines += "02:00:00:00:0" + std::string(i + 2) + ":" + (k < 10 ? "0" : "") +
+                     std::to_string(k) + " -50 1\n";
+        write(std::string("/sim/wifi/") + i + "/stations", lines);
+    }
+    ASSERT_EQ(wifi(0x8BFF, "ra1", table, 0, 0), 0);
+    uint32_t count;
+    memcpy(&count, table, 4);
+    EXPECT_EQ(count, 116u);
+    EXPECT_EQ(table[4 + 115 * 40 + 5], 2);  // ra2's 16th
+    EXPECT_EQ(table[4 + 115 * 40 + 6], 0x15);
 }
 
 TEST_F(SimRoot, StationTableHoldsAtMost116)

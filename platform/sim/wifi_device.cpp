@@ -2,8 +2,9 @@
 //
 // The request record is struct iwreq: a 16-byte interface name, then the
 // data member (pointer, 16-bit length, 16-bit flags). Interface IF answers
-// from sim/wifi/IF: `pin` for the PIN request, `stations` for the station
-// table; without the folder the request fails as for an unknown interface.
+// from sim/wifi/IF: `pin` for the PIN request; the station table from the
+// `stations` files of IF's radio (see get_mac_table). Without the folder
+// sim/wifi/IF the request fails as for an unknown interface.
 #include "simdev.h"
 
 #include <cerrno>
@@ -79,24 +80,22 @@ bool parse_mac(const char *text, unsigned char mac[6])
     return true;
 }
 
-int get_mac_table(const char *ifname, void *buffer)
+bool is_dir(const char *ifname)
 {
-    if (!buffer)
-        return fail(EFAULT);
+    char rel[96], path[512];
+    struct stat st;
+    snprintf(rel, sizeof rel, "/sim/wifi/%s", ifname);
+    return sim_path(path, sizeof path, rel) && stat(path, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// Appends the stations of interface IF to the table, up to its capacity.
+void add_stations(const char *ifname, unsigned char *table, uint32_t &count)
+{
     FILE *f = open_if_file(ifname, "stations");
-    if (!f) {
-        char rel[96], path[512];
-        struct stat st;
-        snprintf(rel, sizeof rel, "/sim/wifi/%s", ifname);
-        if (!sim_path(path, sizeof path, rel) || stat(path, &st) != 0 || !S_ISDIR(st.st_mode))
-            return fail(ENODEV);
-        // the interface exists and has no stations
-    }
-    unsigned char *table = static_cast<unsigned char *>(buffer);
-    memset(table, 0, kTableSize);
-    uint32_t count = 0;
+    if (!f)
+        return;  // no such interface, or one without stations
     char line[256];
-    while (f && count < kMaxStations && fgets(line, sizeof line, f)) {
+    while (count < kMaxStations && fgets(line, sizeof line, f)) {
         char mac_text[32];
         int rssi;
         unsigned long seconds;
@@ -110,8 +109,32 @@ int get_mac_table(const char *ifname, void *buffer)
         memcpy(e + 16, &secs, sizeof secs);
         ++count;
     }
-    if (f)
-        fclose(f);
+    fclose(f);
+}
+
+// The driver keeps one station table a radio: the request on any interface
+// of the radio (the name's last digit 0, 1 or 2) answers with the stations
+// of all three, the first interface's first.
+int get_mac_table(const char *ifname, void *buffer)
+{
+    if (!buffer)
+        return fail(EFAULT);
+    if (!is_dir(ifname))
+        return fail(ENODEV);
+    unsigned char *table = static_cast<unsigned char *>(buffer);
+    memset(table, 0, kTableSize);
+    uint32_t count = 0;
+    char sibling[kIfNameSize + 1];
+    snprintf(sibling, sizeof sibling, "%s", ifname);
+    size_t last = strlen(sibling) - 1;
+    if (sibling[last] >= '0' && sibling[last] <= '9') {
+        for (char d = '0'; d <= '2'; ++d) {
+            sibling[last] = d;
+            add_stations(sibling, table, count);
+        }
+    } else {
+        add_stations(ifname, table, count);
+    }
     memcpy(table, &count, sizeof count);
     return 0;
 }

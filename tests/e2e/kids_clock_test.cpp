@@ -252,18 +252,24 @@ TEST_F(KidsClock, TwelveCrashRespawnsLoseNoCountedSecond)
 {
     conf(Conf{.mac = A, .name = "Tom", .timer = 1, .set_time = "1:00"});
     stations("ra0", {A});
+    // A's count began in the first pass, after t0 and before t1. The status
+    // file read after two more passes comes from a pass begun after t2, and
+    // before t3. Whole seconds of the monotonic clock: one more either way.
+    using clock = std::chrono::steady_clock;
+    auto t0 = clock::now();
     start_at("2026-12-16 10:00:00");
-    auto t0 = std::chrono::steady_clock::now();
+    auto t1 = clock::now();
     for (int i = 0; i < 12; ++i) {
         kill_daemon("KILL");
         start_daemon(file_clock());
     }
+    auto t2 = clock::now();
     wait_passes(2);
-    double online = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    auto t3 = clock::now();
+    auto secs = [](clock::duration d) { return std::chrono::duration<double>(d).count(); };
     long counted = 3600 - remaining(A);
-    // The status file is a pass or two behind.
-    EXPECT_GE(counted, online - (kEmulated ? 10 : 5)) << status_of(A);
-    EXPECT_LE(counted, online + 3) << status_of(A);
+    EXPECT_GE(counted, secs(t2 - t1) - 1) << status_of(A);
+    EXPECT_LE(counted, secs(t3 - t0) + 1) << status_of(A);
     // Saved once, 12 minutes ahead, in the first pass: no daemon since
     // needed to save again.
     EXPECT_EQ(used_in(usage(), A), 12 * 60) << usage();
@@ -419,8 +425,9 @@ TEST_F(KidsClock, SavesPerThirtyOnlineMinutesAndIdleHour)
         r.remove("tmp/kidstimer/state");
         stations("ra0", online ? Lines{A} : Lines{});
         // Online: until A has 1:29:59 or less left. Idle: passes, fewer
-        // under the emulator, where each takes more of the fast clock (the
-        // run stays within the day).
+        // under the emulator, where each takes a second of real time or
+        // more, and there at a tenth of the speed: an hour of the clock or
+        // more, and within the day even at 20 seconds a pass.
         std::string script =
             online ? "kids; until grep -Eq '\"remaining\":\"(1:[0-2]|0:)' /tmp/kidstimer/status"
                      " 2>/dev/null; do sleep 0.02; done; killall -TERM kids;"
@@ -428,7 +435,8 @@ TEST_F(KidsClock, SavesPerThirtyOnlineMinutesAndIdleHour)
                    : daemon_for(kEmulated ? 30 : 1200);
         auto trace = straced(r, "rename,renameat,renameat2", script,
                              {online ? "FAKETIME=@2026-12-16 10:00:00 x600"
-                                     : "FAKETIME=@2026-12-16 00:00:10 x1200"});
+                                     : std::string("FAKETIME=@2026-12-16 00:00:10 x") +
+                                           (kEmulated ? "120" : "1200")});
         if (!trace)
             GTEST_SKIP() << "strace cannot trace inside the simulated router";
         size_t saves = 0, state = 0;

@@ -167,17 +167,23 @@ TEST_F(Kids, NothingBeforeStartUpCompletes)
                      "[init_dev_os]get bwdpi.devdb.db error "}));
 }
 
-// A router without the DPI engine's database: a minute of passes tells of
-// it once, and once of its return.
+// A router without the DPI engine's database: many passes tell of it once,
+// and once of its return.
 TEST_F(Kids, MissingDpiDatabaseToldWhenItGoesAndWhenItIsBackNotEveryPass)
 {
     dpi();
     r.remove("tm_pattern/bwdpi.devdb.db");
     stations("ra0", {A});
-    // 60 passes within the hour: under the emulator a pass takes a second of
-    // real time whatever the clock's speed, so its clock runs at real speed.
-    start_daemon({.speed = kEmulated ? 1 : 60});
-    wait_passes(60);
+    // The passes within the hour after which the daemon tells it again.
+    // Natively a minute of passes takes a second. Under the emulator a pass
+    // takes at least a second of real time whatever the clock's speed: fewer
+    // passes, and the monotonic clock left real, so that no pace of the
+    // emulator brings the hour within them.
+    Start how;
+    if (kEmulated)
+        how.env = {"FAKETIME_DONT_FAKE_MONOTONIC=1"};
+    start_daemon(how);
+    wait_passes(kEmulated ? 10 : 60);
     EXPECT_EQ(lines_of(r.read("dev/console")), Lines{"[init_dev_os]get bwdpi.devdb.db error "});
     dpi();
     wait_passes(2);
@@ -413,10 +419,15 @@ TEST_F(Kids, MacInCapitalsIsOneClientAndEnforced)
         << lines[0];
 
     // reset_timer in capitals frees it; del_client in mixed case forgets it
-    // and its file, and a rescan does not bring it back.
+    // and its file, and a rescan does not bring it back. Blocked, A is off
+    // the air until it is freed: associated, its fresh minute could run out
+    // within the two passes under the emulator, where a pass spans a minute
+    // of the fast clock.
+    stations("ra0", {});
     command("reset_timer " + upper);
     usr1();
     EXPECT_EQ(acl_commands(), cat({on_all("ACLAddEntry", A), on_all("ACLDelEntry", A)}));
+    stations("ra0", {A});
     command("del_client 3C:22:fb:10:20:31");
     usr1();
     // Ended between two passes, as the listing is taken.

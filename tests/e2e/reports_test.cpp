@@ -313,7 +313,7 @@ TEST(Stations, CountsAndFailures)
     const Case cases[] = {
         {{"clients", "2_4G"}, "sta_cnt=2\n", ""},
         {{"clients", "ra0"}, "sta_cnt=2\n", ""},
-        {{"clients", "ra1"}, "sta_cnt=0\n", ""},
+        {{"clients", "ra1"}, "sta_cnt=2\n", ""},  // one table a radio
         {{"clients", "5G"}, "", kCountIoctlFail},  // no interface rai0
         {{"stainfo", "5G"}, "", kStainfoIoctlFail},
         {{"clients", "nosuch"}, "", kCountIoctlFail},

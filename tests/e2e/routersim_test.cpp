@@ -153,7 +153,8 @@ TEST(RouterSim, DetachedDaemonEndsWithTheRun)
     Router r;
     ::Run res = r.run({"sh", "-c",
                      "setsid sh -c 'while :; do echo x >> /tmp/ticks; sleep 0.05; done' "
-                     "</dev/null >/dev/null 2>&1 & sleep 0.5; exit 3"});
+                     "</dev/null >/dev/null 2>&1 & until [ -s /tmp/ticks ]; do sleep 0.01; done;"
+                     " exit 3"});
     EXPECT_EQ(res.status, 3);
     size_t ticks = r.read("tmp/ticks").size();
     EXPECT_GT(ticks, 0u);
