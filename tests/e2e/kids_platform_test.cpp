@@ -38,22 +38,21 @@ TEST_F(KidsPlatform, ChildrenOnEverySsidOfARadioAreCounted)
 
 // The wall clock in 2039 (past a 32-bit time_t): the clock reads as set, the
 // schedule applies (Wednesday forbidden, Thursday allowed) and the files
-// carry the date.
+// carry the date; Wednesday's midnight, reached as the clock runs, starts
+// Thursday.
 TEST_F(KidsPlatform, ScheduleAppliesAfter2038)
 {
     Conf a{.mac = A, .name = "Tom", .schedule = 1};
     a.rows[3] = row('0');  // Wednesday: no access
     conf(a);
     stations("ra0", {A});
-    set_clock("2039-03-09 12:00:00");  // a Wednesday
+    set_clock("@2039-03-09 23:58:00 x10");  // a Wednesday, two minutes before its midnight
     start_daemon({.clock = "", .env = {"FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC0"}});
     wait_until([&] { return acl_commands(A).size() >= kAclIfs.size(); }, 3);
     EXPECT_EQ(acl_commands(A), on_all("ACLAddEntry", A));
-    wait_passes(1);
     EXPECT_NE(state().find("Date=2039-03-09\n"), std::string::npos) << state();
 
-    set_clock("2039-03-10 12:00:00");
-    wait_until([&] { return acl_commands(A).size() >= 2 * kAclIfs.size(); }, 3);
+    wait_until([&] { return acl_commands(A).size() >= 2 * kAclIfs.size(); }, kAnyPasses);
     EXPECT_EQ(acl_commands(A), cat({on_all("ACLAddEntry", A), on_all("ACLDelEntry", A)}));
     wait_passes(1);
     EXPECT_NE(state().find("Date=2039-03-10\n"), std::string::npos) << state();
