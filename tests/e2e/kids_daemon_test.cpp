@@ -73,6 +73,17 @@ protected:
     }
 };
 
+// The router's kids processes counted into /sim/daemons (an emulated one by
+// the name the emulator was given).
+const std::string kCountDaemons = R"sh(for p in /proc/[0-9]*; do
+    read -r c 2>/dev/null <$p/comm || continue
+    case $c in
+    kids) echo ;;
+    qemu-mipsel) tr '\0' ' ' <$p/cmdline | grep -q -- ' -0 kids ' && echo ;;
+    esac
+done | wc -l >/sim/daemons
+)sh";
+
 TEST_F(KidsDaemon, SecondDaemonIsRefusedNamingTheRunningOne)
 {
     conf(kBlocked);
@@ -146,7 +157,7 @@ TEST_F(KidsDaemon, OddPidFileStillKeepsOneDaemonOut)
             ASSERT_EQ(host(c.after).status, 0);
         }
         Second s = second_kids("", std::string(kNoon) + " x60");
-        in_loop("grep -lx kids /proc/[0-9]*/comm | wc -l >/sim/daemons\n");
+        in_loop(kCountDaemons);
         EXPECT_EQ(r.read("sim/daemons"), "1\n");
         EXPECT_EQ(s.status, "1\n");
         std::string first = r.read("tmp/kidstimer/.kids.pid");
