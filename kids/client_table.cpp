@@ -183,6 +183,37 @@ int find_client(const char *mac)
     return -1;
 }
 
+bool mac_bytes_of(uint8_t out[6], const char *mac)
+{
+    if (!mac_well_formed(mac))
+        return false;
+    for (int i = 0; i < 6; i++) {
+        int v = 0;
+        for (int k = 0; k < 2; k++) {
+            char c = static_cast<char>(mac[3 * i + k] | 0x20);  // digits keep, letters lower
+            v = v * 16 + (c <= '9' ? c - '0' : c - 'a' + 10);
+        }
+        out[i] = static_cast<uint8_t>(v);
+    }
+    return true;
+}
+
+void set_client_mac(ClientRecord &rec, const char *mac)
+{
+    copy_text(rec.mac, mac, MAC_SIZE);
+    rec.mac_ok = mac_bytes_of(rec.mac_bytes, rec.mac);
+}
+
+int find_station(const uint8_t mac[6])
+{
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+        const ClientRecord &rec = client_table[i];
+        if (rec.mac_ok && memcmp(rec.mac_bytes, mac, 6) == 0)
+            return i;
+    }
+    return -1;
+}
+
 void trim_line_end(char *line)
 {
     size_t len = strlen(line);
@@ -286,7 +317,7 @@ int load_conf_file(const char *path)
     // Into a copy: a file that lacks a line of the format was caught while
     // being written, and leaves the slot as it was.
     ClientRecord rec = client_table[slot];
-    copy_text(rec.mac, mac, MAC_SIZE);
+    set_client_mac(rec, mac);
     bool changed = false;
     unsigned keys = 0;
     for (LineRead got; (got = read_line(f, line, sizeof line)) != LineRead::end;) {

@@ -145,9 +145,8 @@ void format_status_line(char *line, size_t size, const ClientRecord &rec, int co
              yes_no(connected != 0), ip, yes_no(rec.valid == 0));
 }
 
-int get_client_list()
+int get_client_list(uint32_t now_mono)
 {
-    uint32_t now_mono = mono_seconds();
     int connected[MAX_CLIENTS];
     scan_stations(connected, now_mono);
     StatusFile sf;
@@ -228,8 +227,10 @@ int run_daemon(int argc, char **argv, bool detach)
         }
         settle_lists();
         readd_blocks_after_wifi_restart();
-        get_client_list();
-        save_counts(SaveWhen::due);
+        // The pass's one reading of the monotonic clock.
+        uint32_t now_mono = mono_seconds();
+        get_client_list(now_mono);
+        save_state(now_mono, SaveWhen::due);
         stop_if_requested();
         sleep_seconds(1);
         stop_if_requested();

@@ -40,10 +40,11 @@ void lookup_lease_ip(ClientRecord &rec, int connected);
 void format_status_line(char *line, size_t size, const ClientRecord &rec, int connected,
                         uint32_t remaining);
 
-// The update pass: station scan, enforcement of every client with its
-// status line, publication of the status file. Returns 0, or -1 when the
-// pass ended before the clients (the status file could not be created).
-int get_client_list();
+// The update pass at monotonic second now_mono: station scan, enforcement
+// of every client with its status line, publication of the status file.
+// Returns 0, or -1 when the pass ended before the clients (the status file
+// could not be created).
+int get_client_list(uint32_t now_mono);
 
 // Carries out KIDS_DIR/kids_command (deleted once read; only a regular file
 // is read): "reset_timer MAC..." or "del_client MAC...", MACs in any letter

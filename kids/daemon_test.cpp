@@ -172,7 +172,9 @@ TEST_F(Scan, FullTableLeavesTheNewStationsFileAlone)
 {
     for (int i = 0; i < MAX_CLIENTS; ++i) {
         client_table[i].free = 0;
-        snprintf(client_table[i].mac, MAC_SIZE, "02:00:00:00:00:%02x", i);
+        char mac[MAC_SIZE];
+        snprintf(mac, sizeof mac, "02:00:00:00:00:%02x", i);
+        set_client_mac(client_table[i], mac);
     }
     // Written by the web interface, waiting for a slot.
     const std::string waiting = std::string("MAC=") + B + "\nID=4\nMachineName=Ann\n";

@@ -190,19 +190,28 @@ PassClock clock_at(time_t now, uint32_t now_mono)
 {
     struct tm tm = local_time(now);
     int32_t date = local_date(now, tm);
-    // The next local midnight, whatever the day's length.
-    struct tm next = tm;
-    next.tm_mday++;
-    next.tm_hour = next.tm_min = next.tm_sec = 0;
-    next.tm_isdst = -1;
-    time_t midnight = date ? mktime(&next) : now;
+    // The next local midnight, whatever the day's length: one for every
+    // pass of a date, worked out again when the date or the offset from UTC
+    // changes (a zone of other rules) rather than in each pass.
+    static int32_t midnight_date;
+    static long midnight_offset;
+    static time_t next_midnight;
+    if (date && (date != midnight_date || tm.tm_gmtoff != midnight_offset)) {
+        struct tm next = tm;
+        next.tm_mday++;
+        next.tm_hour = next.tm_min = next.tm_sec = 0;
+        next.tm_isdst = -1;
+        next_midnight = mktime(&next);
+        midnight_date = date;
+        midnight_offset = tm.tm_gmtoff;
+    }
+    time_t midnight = date ? next_midnight : now;
     return PassClock{
         .now_mono = now_mono,
         .date = date,
         .weekday = tm.tm_wday,
         .hour = tm.tm_hour,
         .day_left = midnight > now ? static_cast<uint32_t>(midnight - now) : 0,
-        .mono = mono_seconds,
     };
 }
 
@@ -288,7 +297,7 @@ ClientUsage enforce_client(ClientRecord &rec, int connected, const PassClock &cl
         clear_counts(rec);
     decide_acl(rec, allowed, clock.date != 0 && clock.date == count_day.date);
     drop_stale_period(rec, clock.now_mono, clock.now_mono - count_day.since);
-    return account_client(rec, connected, clock.mono ? clock.mono() : mono_seconds());
+    return account_client(rec, connected, clock.now_mono);
 }
 
 void update_clients(const int connected[MAX_CLIENTS], const PassClock &clock,

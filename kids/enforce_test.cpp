@@ -9,9 +9,6 @@ namespace {
 
 constexpr char kMac[] = "aa:bb:cc:dd:ee:01";
 
-uint32_t fake_now;
-uint32_t fake_mono() { return fake_now; }
-
 void keep_remaining(ClientRecord &, int, uint32_t remaining, void *ctx)
 {
     static_cast<std::vector<uint32_t> *>(ctx)->push_back(remaining);
@@ -36,13 +33,11 @@ protected:
                   int32_t date = 20261214)
     {
         int seen[MAX_CLIENTS] = {connected};
-        fake_now = now;
         PassClock clock{.now_mono = now,
                         .date = date,
                         .weekday = weekday,
                         .hour = hour,
-                        .day_left = 0,
-                        .mono = fake_mono};
+                        .day_left = 0};
         std::vector<uint32_t> remaining;
         update_clients(seen, clock, keep_remaining, &remaining);
         EXPECT_EQ(remaining.size(), 1u);
@@ -327,9 +322,7 @@ TEST_F(Enforcement, DayFollowsTheDateForwardOnly)
                 break;
             if (st.set_used != UINT32_MAX)
                 rec.used_seconds = st.set_used;
-            fake_now = st.mono;
             PassClock clock = clock_at(utc(st.wall), st.mono);
-            clock.mono = fake_mono;
             update_clients(seen, clock, nullptr, nullptr);
             EXPECT_EQ(rec.used_seconds, st.used) << c.what << " at " << st.wall;
             EXPECT_EQ(rec.blocked, st.blocked) << c.what << " at " << st.wall;

@@ -55,6 +55,10 @@ struct ClientRecord {
     uint32_t last_seen;
     // The conf file's own TimerOn= switch, before the global flag masks it.
     int32_t timer_own;
+    // mac as six bytes (set_client_mac()); mac_ok 0: mac is not a
+    // well-formed MAC (a free slot), and no station matches the slot.
+    uint8_t mac_bytes[6];
+    uint8_t mac_ok;
 };
 
 extern ClientRecord client_table[MAX_CLIENTS];
@@ -170,6 +174,13 @@ bool mac_lower(char out[MAC_TEXT_LEN + 1], const char *mac);
 void clear_client_table();
 // First slot whose mac equals mac but for letter case, or -1.
 int find_client(const char *mac);
+// rec.mac = mac (MAC_SIZE at most), and its six bytes when well-formed.
+void set_client_mac(ClientRecord &rec, const char *mac);
+// mac as six bytes into out; false (out untouched) when it is not
+// well-formed.
+bool mac_bytes_of(uint8_t out[6], const char *mac);
+// First slot whose MAC is the station address mac (six bytes), or -1.
+int find_station(const uint8_t mac[6]);
 // Parses one conf file into the table: slot index, or -1 (not a regular
 // file, no well-formed "MAC=" first line, table full, or a line of the
 // format missing: a file caught while being written, which changes
@@ -306,9 +317,6 @@ struct PassClock {
     int weekday;        // local time, 0 = Sunday
     int hour;
     uint32_t day_left;  // seconds until the local midnight that ends `date`
-    // The clock the accounting step reads again per client (tests give their
-    // own).
-    uint32_t (*mono)() = mono_seconds;
 };
 // The pass's clock at wall time now (local time) and monotonic now_mono.
 PassClock clock_at(time_t now, uint32_t now_mono);
@@ -335,7 +343,7 @@ void drop_stale_period(ClientRecord &rec, uint32_t now_mono, uint32_t day_age); 
 ClientUsage account_client(ClientRecord &rec, int connected, uint32_t now2);  // 5
 void expire_client(ClientRecord &rec, int connected, const ClientUsage &use);  // 8
 
-// Steps 1 to 5 for one client; step 5 reads the monotonic clock again.
+// Steps 1 to 5 for one client, all at the pass's monotonic second.
 // new_day: advance_day() said the day changed in this pass.
 ClientUsage enforce_client(ClientRecord &rec, int connected, const PassClock &clock,
                            bool new_day);

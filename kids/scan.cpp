@@ -46,9 +46,9 @@ bool has_free_slot()
 }
 
 // What one pass knows of the DPI engine's view. The user list is fetched
-// anew in every pass (the engine's live view) into a buffer kept for the
-// daemon's life; the device database is kept between passes too and read
-// again only when its file changed.
+// anew in each pass that finds a station associated (the engine's live
+// view) into a buffer kept for the daemon's life; the device database is
+// kept between passes too and read again only when its file changed.
 struct DpiView {
     unsigned char *users = nullptr;
     size_t user_entries = 0;
@@ -110,29 +110,34 @@ size_t station_count(const unsigned char table[STATION_TABLE_SIZE])
 void scan_stations(int connected[MAX_CLIENTS], uint32_t now_mono)
 {
     memset(connected, 0, MAX_CLIENTS * sizeof connected[0]);
-    unsigned char table[STATION_TABLE_SIZE] = {};
+    unsigned char tables[2][STATION_TABLE_SIZE];
+    size_t counts[2] = {0, 0};
+    for (int k = 0; k < 2; k++) {
+        memset(tables[k], 0, 4);
+        if (read_station_table(interface_names[SCAN_INTERFACES[k]], tables[k]))
+            counts[k] = station_count(tables[k]);
+    }
 
+    // The user list names associated stations only.
     DpiView dpi;
     uint32_t bytes = 0;
-    if (get_fw_user_list(&dpi.users, &bytes) == 0)
+    if (counts[0] + counts[1] && get_fw_user_list(&dpi.users, &bytes) == 0)
         dpi.user_entries = user_entries(bytes);
     refresh_dev_os(&device_db);
     dpi.devices = &device_db;
 
-    for (int index : SCAN_INTERFACES) {
-        if (!read_station_table(interface_names[index], table))
-            continue;
-        size_t count = station_count(table);
-        for (size_t i = 0; i < count; ++i) {
-            const unsigned char *mac = table + 4 + i * STATION_ENTRY_SIZE + 1;
-            char text[18];
-            snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1], mac[2],
-                     mac[3], mac[4], mac[5]);
-            // A group (broadcast or multicast) address is no station.
-            if (strcmp(text, ZERO_MAC) == 0 || (mac[0] & 1))
+    for (int k = 0; k < 2; k++) {
+        for (size_t i = 0; i < counts[k]; ++i) {
+            const unsigned char *mac = tables[k] + 4 + i * STATION_ENTRY_SIZE + 1;
+            // A group (broadcast or multicast) address is no station, nor
+            // an address of zeros.
+            if ((mac[0] & 1) || !(mac[0] | mac[1] | mac[2] | mac[3] | mac[4] | mac[5]))
                 continue;
-            int slot = find_client(text);
+            int slot = find_station(mac);
             if (slot < 0) {
+                char text[MAC_TEXT_LEN + 1];
+                snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1],
+                         mac[2], mac[3], mac[4], mac[5]);
                 add_new_station(text, now_mono);
                 continue;
             }

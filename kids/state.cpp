@@ -1,7 +1,6 @@
 // The day's counts and blocked flags, kept across restarts and reboots.
 #include "state.h"
 
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -93,15 +92,59 @@ bool read_whole(const char *path, char *text, size_t size, bool *cut)
     return true;
 }
 
+// 1 to 10 digits at p that fit 32 bits into *v: the end of them, or null
+// (v untouched) when there are none or too many.
+const char *digits_at(const char *p, uint32_t *v)
+{
+    uint64_t x = 0;
+    const char *q = p;
+    for (; *q >= '0' && *q <= '9'; q++) {
+        x = x * 10 + static_cast<unsigned>(*q - '0');
+        if (q - p == 10 || x > 0xFFFFFFFFu)
+            return nullptr;
+    }
+    if (q == p)
+        return nullptr;
+    *v = static_cast<uint32_t>(x);
+    return q;
+}
+
+bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
+const char *skip_spaces(const char *p)
+{
+    while (is_space(*p))
+        p++;
+    return p;
+}
+
 // "YYYY-MM-DD" as local_date()'s number; 0 when it is not one.
 int32_t parse_date(const char *text)
 {
-    int y, m, d;
-    char end;
-    if (strlen(text) != 10 || sscanf(text, "%4d-%2d-%2d%c", &y, &m, &d, &end) != 3 ||
-        m < 1 || m > 12 || d < 1 || d > 31)
+    uint32_t y, m, d;
+    if (strlen(text) != 10 || digits_at(text, &y) != text + 4 || text[4] != '-' ||
+        digits_at(text + 5, &m) != text + 7 || text[7] != '-' ||
+        digits_at(text + 8, &d) != text + 10 || m < 1 || m > 12 || d < 1 || d > 31)
         return 0;
-    return y * 10000 + m * 100 + d;
+    return static_cast<int32_t>(y * 10000 + m * 100 + d);
+}
+
+// The Boot= line's values after the key: "ID DAYSINCE ATMIDNIGHT LASTSAVE"
+// (blanks before each, anything after the last ignored); false when they
+// are not all there or the id is not this boot's.
+bool parse_boot_line(const char *p, uint32_t values[3])
+{
+    p = skip_spaces(p);
+    size_t len = 0;
+    while (p[len] && !is_space(p[len]))
+        len++;
+    if (len == 0 || len >= BOOT_ID_SIZE || strncmp(p, boot_id, len) != 0 || boot_id[len])
+        return false;
+    p += len;
+    for (int i = 0; i < 3; i++)
+        if (!(p = digits_at(skip_spaces(p), &values[i])))
+            return false;
+    return true;
 }
 
 // Takes one file's text apart in place into the table (see state.h):
@@ -131,15 +174,12 @@ bool read_records(char *text, bool cut, const char *path, bool usage, bool apply
         if (n == 0 && strncmp(line, DATE_KEY, sizeof DATE_KEY - 1) == 0) {
             date = parse_date(line + sizeof DATE_KEY - 1);
         } else if (n < 2 && !usage && strncmp(line, BOOT_KEY, sizeof BOOT_KEY - 1) == 0) {
-            char id[BOOT_ID_SIZE];
-            unsigned long day_since, at_midnight, saved;
-            if (sscanf(line + sizeof BOOT_KEY - 1, "%47s %lu %lu %lu", id, &day_since,
-                       &at_midnight, &saved) != 4 ||
-                strcmp(id, boot_id) != 0)
+            uint32_t v[3];  // day since, at midnight, last save
+            if (!parse_boot_line(line + sizeof BOOT_KEY - 1, v))
                 return false;
-            count_day.since = static_cast<uint32_t>(day_since);
-            count_day.at_midnight = at_midnight != 0;
-            last_save = static_cast<uint32_t>(saved);
+            count_day.since = v[0];
+            count_day.at_midnight = v[1] != 0;
+            last_save = v[2];
             ours = true;
         } else if (!ours) {
             return false;
@@ -212,15 +252,18 @@ bool usage_due(uint32_t now_mono)
     bool unblocked = false;
     for (int i = 0; i < MAX_CLIENTS; i++) {
         const ClientRecord &rec = client_table[i];
-        if (!kept(rec))
+        if (rec.free)
             continue;
         uint32_t stored = stored_date == count_day.date ? stored_count[i] : 0;
         uint32_t count = capped_count(rec, now_mono);
-        if (count > stored || (rec.blocked && !stored_blocked[i]))
+        bool due = count > stored || (rec.blocked && !stored_blocked[i]) ||
+                   (rec.online_since && count < limit_cap(rec) && count + STORE_MARGIN > stored);
+        bool unblock = !rec.blocked && stored_blocked[i];
+        if ((due || unblock) && !kept(rec))
+            continue;
+        if (due)
             return true;
-        if (rec.online_since && count < limit_cap(rec) && count + STORE_MARGIN > stored)
-            return true;
-        unblocked = unblocked || (!rec.blocked && stored_blocked[i]);
+        unblocked = unblocked || unblock;
     }
     return unblocked && now_mono - last_save >= STORE_PERIOD;
 }
@@ -245,116 +288,192 @@ int sorted_records(int order[2 * MAX_CLIENTS])
     return n;
 }
 
-// Appends to out (size bytes, len used); false when it does not fit.
-bool append(char *out, size_t size, size_t &len, const char *fmt, ...)
-    __attribute__((format(printf, 4, 5)));
-bool append(char *out, size_t size, size_t &len, const char *fmt, ...)
-{
-    va_list ap;
-    va_start(ap, fmt);
-    int w = vsnprintf(out + len, size - len, fmt, ap);
-    va_end(ap);
-    if (w < 0 || static_cast<size_t>(w) >= size - len)
-        return false;
-    len += static_cast<size_t>(w);
-    return true;
-}
+// Text built up in a buffer; what does not fit is left out, and so is all
+// after it.
+struct Text {
+    char *out;
+    size_t size;
+    size_t len = 0;
+    bool fits = true;
 
-void append_date(char *out, size_t size, size_t &len)
+    void put(const char *s)
+    {
+        size_t n = strlen(s);
+        fits = fits && len + n < size;
+        if (!fits)
+            return;
+        memcpy(out + len, s, n + 1);
+        len += n;
+    }
+    void put(char c)
+    {
+        const char s[2] = {c, '\0'};
+        put(s);
+    }
+    void number(uint32_t v)
+    {
+        char d[11];
+        int i = 10;
+        d[i] = '\0';
+        do {
+            d[--i] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v);
+        put(d + i);
+    }
+};
+
+void put_date(Text &t)
 {
     if (!count_day.date)
         return;
     char date[DATE_SIZE];
     format_date(date, sizeof date, count_day.date);
-    append(out, size, len, "%s%s\n", DATE_KEY, date);
+    t.put(DATE_KEY);
+    t.put(date);
+    t.put('\n');
 }
 
-// The state file's text now.
-void format_state(char *out, size_t size)
+// What one record line holds.
+struct Values {
+    uint32_t used;
+    uint32_t blocked;
+    uint32_t since;  // 0: none
+};
+
+// The state file's values of a slot kept; false when it has no line.
+bool state_values(const ClientRecord &rec, Values &v)
 {
-    size_t len = 0;
-    out[0] = '\0';
-    append_date(out, size, len);
-    append(out, size, len, "%s%s %lu %d %lu\n", BOOT_KEY, boot_id,
-           static_cast<unsigned long>(count_day.since), count_day.at_midnight ? 1 : 0,
-           static_cast<unsigned long>(last_save));
-    int order[2 * MAX_CLIENTS];
-    int n = sorted_records(order);
-    for (int k = 0; k < n; k++) {
-        int e = order[k];
-        unsigned long used, since = 0;
-        bool blocked;
-        if (e < 0) {
-            used = waiting[-1 - e].used;
-            blocked = waiting[-1 - e].blocked;
-        } else {
-            const ClientRecord &rec = client_table[e];
-            if (!rec.used_seconds && !rec.online_since && !rec.blocked)
-                continue;
-            // Past the limit (a blocked client still associated counts on)
-            // the record stays as it is.
-            uint32_t cap = limit_cap(rec);
-            bool over = rec.used_seconds >= cap;
-            used = over ? cap : rec.used_seconds;
-            blocked = rec.blocked != 0;
-            if (!over)
-                since = rec.online_since;
-        }
-        bool fits = since ? append(out, size, len, "%s %lu %d %lu\n", mac_of(e), used,
-                                   blocked ? 1 : 0, since)
-                          : append(out, size, len, "%s %lu %d\n", mac_of(e), used, blocked ? 1 : 0);
-        if (!fits)
-            break;
+    if (!rec.used_seconds && !rec.online_since && !rec.blocked)
+        return false;
+    // Past the limit (a blocked client still associated counts on) the
+    // record stays as it is.
+    uint32_t cap = limit_cap(rec);
+    bool over = rec.used_seconds >= cap;
+    v = Values{over ? cap : rec.used_seconds, rec.blocked != 0, over ? 0 : rec.online_since};
+    return true;
+}
+
+// The usage file's values of a slot kept (used: the count stored).
+Values usage_values(int i, uint32_t now_mono, SaveWhen when)
+{
+    const ClientRecord &rec = client_table[i];
+    uint32_t c = capped_count(rec, now_mono);
+    if (when != SaveWhen::stop && rec.online_since) {
+        // Covers the time until the next save.
+        uint32_t cap = limit_cap(rec);
+        c = cap - c > STORE_AHEAD ? c + STORE_AHEAD : cap;
     }
+    // Between two saves a count stays as far ahead as it was.
+    if (when == SaveWhen::due && stored_date == count_day.date && stored_count[i] > c)
+        c = stored_count[i];
+    return Values{c, rec.blocked != 0, 0};
 }
 
-// The usage file's values now into count[] and blocked[] (by slot), and its
-// text into out.
-void format_usage(char *out, size_t size, uint32_t now_mono, SaveWhen when,
-                  uint32_t count[MAX_CLIENTS], bool blocked[MAX_CLIENTS])
+// The usage file's values by slot, as its text holds them.
+struct Stored {
+    uint32_t count[MAX_CLIENTS];
+    bool blocked[MAX_CLIENTS];
+};
+
+// The text of the state file (stored null) or of the usage file (whose
+// values by slot go to *stored), one record a line in the order of
+// sorted_records().
+void format_file(char *out, size_t size, uint32_t now_mono, SaveWhen when, Stored *stored)
 {
+    Text t{out, size};
+    out[0] = '\0';
+    if (stored) {
+        memset(stored, 0, sizeof *stored);
+    } else {
+        put_date(t);
+        t.put(BOOT_KEY);
+        t.put(boot_id);
+        const uint32_t head[] = {count_day.since, count_day.at_midnight ? 1u : 0u, last_save};
+        for (uint32_t v : head) {
+            t.put(' ');
+            t.number(v);
+        }
+        t.put('\n');
+    }
     int order[2 * MAX_CLIENTS];
     int n = sorted_records(order);
-    size_t len = 0;
-    out[0] = '\0';
     bool any = false;
-    for (int i = 0; i < MAX_CLIENTS; i++) {
-        count[i] = 0;
-        blocked[i] = false;
-    }
-    for (int k = 0; k < n; k++) {
-        int i = order[k];
-        uint32_t c;
-        bool b;
-        if (i < 0) {
-            c = waiting[-1 - i].used;
-            b = waiting[-1 - i].blocked;
-        } else {
-            const ClientRecord &rec = client_table[i];
-            c = capped_count(rec, now_mono);
-            if (when != SaveWhen::stop && rec.online_since) {
-                // Covers the time until the next save.
-                uint32_t cap = limit_cap(rec);
-                c = cap - c > STORE_AHEAD ? c + STORE_AHEAD : cap;
-            }
-            // Between two saves a count stays as far ahead as it was.
-            if (when == SaveWhen::due && stored_date == count_day.date && stored_count[i] > c)
-                c = stored_count[i];
-            b = rec.blocked != 0;
-        }
-        if (!c && !b)
+    for (int k = 0; k < n && t.fits; k++) {
+        int e = order[k];
+        Values v{};
+        if (e < 0)
+            v = Values{waiting[-1 - e].used, waiting[-1 - e].blocked, 0};
+        else if (stored)
+            v = usage_values(e, now_mono, when);
+        else if (!state_values(client_table[e], v))
             continue;
-        if (!any)
-            append_date(out, size, len);
+        if (!v.used && !v.blocked && !v.since)
+            continue;
+        if (stored && !any)
+            put_date(t);
         any = true;
-        if (!append(out, size, len, "%s %lu %d\n", mac_of(i), static_cast<unsigned long>(c),
-                    b ? 1 : 0))
-            break;
-        if (i >= 0) {
-            count[i] = c;
-            blocked[i] = b;
+        t.put(mac_of(e));
+        t.put(' ');
+        t.number(v.used);
+        t.put(v.blocked ? " 1" : " 0");
+        if (v.since) {
+            t.put(' ');
+            t.number(v.since);
+        }
+        t.put('\n');
+        if (stored && e >= 0 && t.fits) {
+            stored->count[e] = v.used;
+            stored->blocked[e] = v.blocked;
         }
     }
+}
+
+// What the state file's text is made of, but for the order of its
+// records: the head line's numbers and, by slot, each line's values and
+// MAC. The text is made again only when this changes.
+struct StateSnapshot {
+    int32_t date, at_midnight;
+    uint32_t since, last_save;
+    int waiting;
+    struct Slot {
+        Values values;  // all 0: no line
+        char mac[MAC_TEXT_LEN + 1];
+    } slots[MAX_CLIENTS];
+};
+StateSnapshot state_seen;
+bool state_seen_valid;  // state_seen is that of state_text
+
+// Brings state_seen up to now; true when it changed.
+bool state_changed()
+{
+    StateSnapshot &s = state_seen;
+    bool changed = !state_seen_valid;
+    int w = waiting_today();
+    auto note = [&changed](auto &field, auto value) {
+        changed = changed || field != value;
+        field = value;
+    };
+    note(s.date, count_day.date);
+    note(s.at_midnight, count_day.at_midnight);
+    note(s.since, count_day.since);
+    note(s.last_save, last_save);
+    note(s.waiting, w);
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+        const ClientRecord &rec = client_table[i];
+        StateSnapshot::Slot &slot = s.slots[i];
+        Values v{};
+        if (!rec.free && state_values(rec, v) &&
+            memcmp(slot.mac, rec.mac, sizeof slot.mac) != 0) {
+            memcpy(slot.mac, rec.mac, sizeof slot.mac);
+            changed = true;
+        }
+        note(slot.values.used, v.used);
+        note(slot.values.blocked, v.blocked);
+        note(slot.values.since, v.since);
+    }
+    state_seen_valid = true;
+    return changed;
 }
 
 void save_usage(uint32_t now_mono, SaveWhen when)
@@ -362,9 +481,8 @@ void save_usage(uint32_t now_mono, SaveWhen when)
     if (saving_failed && now_mono - last_try < STORE_RETRY && when != SaveWhen::stop)
         return;
     char text[STATE_TEXT_SIZE];
-    uint32_t count[MAX_CLIENTS];
-    bool blocked[MAX_CLIENTS];
-    format_usage(text, sizeof text, now_mono, when, count, blocked);
+    Stored values;
+    format_file(text, sizeof text, now_mono, when, &values);
     char path[256];
     if (!path_of(path, sizeof path, kids_store_dir, "usage"))
         return;
@@ -389,32 +507,47 @@ void save_usage(uint32_t now_mono, SaveWhen when)
     if (saving_failed)
         console_printf("kids:save_state:%d:%s saved again\n", __LINE__, path);
     saving_failed = false;
-    memcpy(stored_count, count, sizeof stored_count);
-    memcpy(stored_blocked, blocked, sizeof stored_blocked);
+    memcpy(stored_count, values.count, sizeof stored_count);
+    memcpy(stored_blocked, values.blocked, sizeof stored_blocked);
     stored_date = count_day.date;
 }
 
-void save_state_file()
+void save_state_file(uint32_t now_mono)
 {
+    if (!state_changed())
+        return;
     char text[STATE_TEXT_SIZE];
-    format_state(text, sizeof text);
+    format_file(text, sizeof text, now_mono, SaveWhen::state, nullptr);
     if (strcmp(text, state_text) == 0)
         return;
     char path[256];
     if (path_of(path, sizeof path, kids_dir, "state") &&
         write_file_whole(path, [&text](FILE *f) { fputs(text, f); }))
         memcpy(state_text, text, STATE_TEXT_SIZE);
+    else
+        state_seen_valid = false;  // tried again in the next pass
 }
 
-// The boot's id; "-" when the kernel tells none (every start is then taken
-// for the same boot).
+// The boot's id: the file's first word, at most BOOT_ID_SIZE - 1
+// characters of it; "-" when the kernel tells none (every start is then
+// taken for the same boot).
 void read_boot_id()
 {
-    FILE *f = open_for_reading(kids_boot_id_path);
-    if (!f || fscanf(f, "%47s", boot_id) != 1)
-        copy_text(boot_id, "-", sizeof boot_id);
-    if (f)
+    char text[2 * BOOT_ID_SIZE];
+    size_t n = 0;
+    if (FILE *f = open_for_reading(kids_boot_id_path)) {
+        n = fread(text, 1, sizeof text - 1, f);
         fclose(f);
+    }
+    text[n] = '\0';
+    const char *p = skip_spaces(text);
+    size_t len = 0;
+    while (p[len] && !is_space(p[len]) && len < BOOT_ID_SIZE - 1)
+        len++;
+    if (len == 0)
+        p = "-", len = 1;
+    memcpy(boot_id, p, len);
+    boot_id[len] = '\0';
 }
 
 }  // namespace
@@ -439,19 +572,8 @@ int parse_state_record(const char *line, char mac[MAC_SIZE], uint32_t *used, int
     uint32_t v[3] = {0, 0, 0};
     int n = 0;
     for (const char *p = line + MAC_TEXT_LEN; *p; n++) {
-        if (n == 3 || *p != ' ')
+        if (n == 3 || *p != ' ' || !(p = digits_at(p + 1, &v[n])))
             return 0;
-        p++;
-        size_t digits = strspn(p, "0123456789");
-        if (digits == 0 || digits > 10)
-            return 0;
-        unsigned long long x = 0;
-        for (size_t i = 0; i < digits; i++)
-            x = x * 10 + static_cast<unsigned>(p[i] - '0');
-        if (x > 0xFFFFFFFFull)
-            return 0;
-        v[n] = static_cast<uint32_t>(x);
-        p += digits;
     }
     if (v[1] > 1)
         return 0;
@@ -474,6 +596,7 @@ void restore_state(uint32_t now_mono)
     memset(stored_count, 0, sizeof stored_count);
     memset(stored_blocked, 0, sizeof stored_blocked);
     saving_failed = store_made = false;
+    state_seen_valid = false;
     state_text[0] = usage_text[0] = '\0';
     count_day = DayClock{0, now_mono, 0, 0};
     last_save = now_mono - STORE_PERIOD;
@@ -537,7 +660,7 @@ void save_state(uint32_t now_mono, SaveWhen when)
         return;
     if (when != SaveWhen::state && (when != SaveWhen::due || usage_due(now_mono)))
         save_usage(now_mono, when);
-    save_state_file();
+    save_state_file(now_mono);
 }
 
 void save_state_now() { save_state(mono_seconds(), SaveWhen::state); }

@@ -220,8 +220,15 @@ Outage db_outage;
 
 int read_db(DeviceDb *db, bool always)
 {
+    const char *path = dpi_db_path(kDbName);
+    // The file read last, unchanged: one lstat, no open (a link or anything
+    // but a regular file takes the open's way, which refuses it).
+    struct stat st;
+    if (!always && db->stamped && lstat(path, &st) == 0 && S_ISREG(st.st_mode) &&
+        same_stamp(db->stamp, stamp_of(st)))
+        return 0;
     // A FIFO or a device under the name is no database: never waited on.
-    FILE *f = open_for_reading(dpi_db_path(kDbName));
+    FILE *f = open_for_reading(path);
     OutageNews news = outage_news(db_outage, !f);
     if (news == OutageNews::failing)
         console_printf("[init_dev_os]get %s error \n", kDbName);
@@ -231,7 +238,6 @@ int read_db(DeviceDb *db, bool always)
         free_dev_os(db);
         return -1;
     }
-    struct stat st;
     bool known = fstat(fileno(f), &st) == 0;
     DevDbStamp now_stamp = known ? stamp_of(st) : DevDbStamp();
     if (!always && known && db->stamped && same_stamp(db->stamp, now_stamp)) {

@@ -4,8 +4,8 @@
 // A DeviceDb owns one block of memory: the records in file order, an index
 // of them sorted by their first two numbers, and the records' texts. The
 // daemon keeps one for its whole life and refreshes it once a pass; the
-// file is read again only when it changed, so a steady pass costs an open,
-// an fstat and a close. Records and texts stay valid until the next
+// file is read again only when it changed, so a steady pass costs one
+// lstat. Records and texts stay valid until the next
 // refresh_dev_os(), init_dev_os() or free_dev_os() on the same DeviceDb.
 // Single-threaded, like the daemon.
 #pragma once
@@ -59,10 +59,13 @@ const char *dpi_db_path(const char *name);
 // missing or too long leaves that text and the ones after it empty.
 int init_dev_os(DeviceDb *db);
 
-// The pass's view of the database: opens the file as init_dev_os() does
-// (same console messages and result when it cannot be opened, db then
-// empty) and reads it again only when its device, inode, size, modification
-// or change time differ from those of the file db was read from. A file
+// The pass's view of the database: a regular file (not a link) whose
+// stat shows the device, inode, size, modification and change time of the
+// file db was read from is taken as it is, unopened. Else it opens the
+// file as init_dev_os() does (same console messages and result when it
+// cannot be opened, db then empty) and reads it again only when its
+// device, inode, size, modification or change time differ from those of
+// the file db was read from. A file
 // modified within a second of being read is read again at the next
 // refresh, since a second write within the file system's clock tick would
 // not show in its times.

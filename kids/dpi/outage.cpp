@@ -18,7 +18,9 @@ OutageNews outage_news(Outage &o, bool failed, uint32_t now)
 
 OutageNews outage_news(Outage &o, bool failed)
 {
-    timespec ts;
-    clock_gettime(CLOCK_MONOTONIC, &ts);
+    // The clock matters only to a failure.
+    timespec ts{};
+    if (failed)
+        clock_gettime(CLOCK_MONOTONIC, &ts);
     return outage_news(o, failed, static_cast<uint32_t>(ts.tv_sec));
 }

@@ -21,5 +21,6 @@ enum class OutageNews { none, failing, back };
 // What to tell of one try at now (monotonic seconds) that worked or not.
 OutageNews outage_news(Outage &o, bool failed, uint32_t now);
 
-// The same at the monotonic clock's current second.
+// The same at the monotonic clock's current second (read for a failure
+// only).
 OutageNews outage_news(Outage &o, bool failed);

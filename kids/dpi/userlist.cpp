@@ -58,8 +58,9 @@ void fill_user_list_request(unsigned char block[USER_REQUEST_SIZE], const unsign
 
 int get_fw_user_list(unsigned char **buffer, uint32_t *count)
 {
-    // Zero outside what the last fetch may have written: only that part is
-    // cleared again, so a short list costs little to zero.
+    // Bytes past `dirty` are zero. What a fetch leaves past its count is
+    // zeroed after it, so that a list as long as the last one costs
+    // nothing to zero.
     static unsigned char *list;
     static size_t dirty;
     if (!list) {
@@ -71,7 +72,6 @@ int get_fw_user_list(unsigned char **buffer, uint32_t *count)
         console_printf("Cannot allocate buffer space %u bytes", unsigned(USER_LIST_SIZE));
         return -1;
     }
-    memset(list, 0, dirty);
     uint32_t own_count = 0;
     if (!count)
         count = &own_count;
@@ -80,10 +80,14 @@ int get_fw_user_list(unsigned char **buffer, uint32_t *count)
     int result = run_ioctl(DPI_DEVICE, DPI_REQ_USER_LIST, request);
     // The engine wrote what it counted; a refused request may have written
     // anywhere; a device that did not open wrote nothing.
-    if (result == 0)
-        dirty = *count < USER_LIST_SIZE ? *count : USER_LIST_SIZE;
-    else
-        dirty = result == -1 ? 0 : USER_LIST_SIZE;
+    size_t written = USER_LIST_SIZE;
+    if (result == 0 && *count < USER_LIST_SIZE)
+        written = *count;
+    else if (result == -1)
+        written = 0;
+    if (result != -2 && dirty > written)
+        memset(list + written, 0, dirty - written);
+    dirty = written;
     return result;
 }
 

@@ -31,7 +31,8 @@ constexpr size_t USER_IN_USE = 608;
 int run_ioctl(const char *path, unsigned long request, void *arg);
 
 // Fetches the user list into the receive buffer of USER_LIST_SIZE bytes,
-// zero-filled before the request, and stores its address in *buffer
+// zero past what the engine wrote (as if zero-filled before the request),
+// and stores its address in *buffer
 // (nullptr only when it could not be allocated: -1 and a console message,
 // tried again at the next call). count, when given, receives the bytes the
 // engine wrote; it is left alone when the request fails. Returns
