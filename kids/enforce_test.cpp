@@ -206,6 +206,37 @@ time_t utc(const char *text)
     return timegm(&tm);
 }
 
+// Seconds to the next local midnight, pass after pass: a day of 23 and one
+// of 25 hours, a step back within a date, and another zone on the same
+// date all give the midnight of the date as the zone has it.
+TEST(PassClockMidnight, DayLeftFollowsTheZoneAndTheDate)
+{
+    const char *const kCet = "CET-1CEST,M3.5.0,M10.5.0/3";
+    struct Case {
+        const char *tz;
+        const char *utc;
+        int32_t date;
+        uint32_t day_left;
+    } cases[] = {
+        {kCet, "2026-03-28 11:00:00", 20260328, 12 * 3600},
+        {kCet, "2026-03-28 23:30:00", 20260329, 22 * 3600 + 1800},  // a day of 23 hours
+        {kCet, "2026-03-29 10:00:00", 20260329, 12 * 3600},         // summer time
+        {kCet, "2026-03-29 00:00:00", 20260329, 22 * 3600},         // stepped back
+        {"UTC0", "2026-03-29 00:00:00", 20260329, 24 * 3600},       // another zone
+        {kCet, "2026-10-24 22:30:00", 20261025, 24 * 3600 + 1800},  // of 25 hours
+        {kCet, "2026-10-25 22:59:59", 20261025, 1},
+    };
+    for (const Case &c : cases) {
+        setenv("TZ", c.tz, 1);
+        tzset();
+        PassClock clock = clock_at(utc(c.utc), 1000);
+        EXPECT_EQ(clock.date, c.date) << c.tz << " " << c.utc;
+        EXPECT_EQ(clock.day_left, c.day_left) << c.tz << " " << c.utc;
+    }
+    unsetenv("TZ");
+    tzset();
+}
+
 // The day the counts belong to as the wall clock is set, stepped forward
 // and back, and read before it is set (at 1970 or at the firmware's build
 // date), against the monotonic clock. A client that used 60 of 60 minutes

@@ -57,6 +57,19 @@ struct DpiView {
 
 DeviceDb device_db;
 
+// The slot each entry of the two tables found in the last pass, tried
+// first: a station keeps its place in the driver's table.
+static_assert(MAX_CLIENTS <= 127, "a slot fits int8_t");
+int8_t slot_seen[2][MAX_STATIONS];
+
+int station_slot(int8_t &seen, const unsigned char mac[6])
+{
+    const ClientRecord &rec = client_table[seen >= 0 ? seen : 0];
+    if (seen < 0 || !rec.mac_ok || memcmp(rec.mac_bytes, mac, 6) != 0)
+        seen = static_cast<int8_t>(find_station(mac));
+    return seen;
+}
+
 void name_client(ClientRecord &rec, const DpiView &dpi, const unsigned char mac[6])
 {
     const unsigned char *user = find_user_entry(dpi.users, dpi.user_entries, mac);
@@ -133,7 +146,7 @@ void scan_stations(int connected[MAX_CLIENTS], uint32_t now_mono)
             // an address of zeros.
             if ((mac[0] & 1) || !(mac[0] | mac[1] | mac[2] | mac[3] | mac[4] | mac[5]))
                 continue;
-            int slot = find_station(mac);
+            int slot = station_slot(slot_seen[k][i], mac);
             if (slot < 0) {
                 char text[MAC_TEXT_LEN + 1];
                 snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1],

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #include "kids_fixture.h"
 #include "common/text.h"
@@ -336,6 +337,81 @@ TEST_F(State, RecordWithoutASlotWaitsForItsMacThatDay)
         save_state(1003, SaveWhen::stop);
         EXPECT_EQ(usage(), next_day ? "" : "Date=2026-06-10\n" + std::string(B) + " 61 1\n");
     }
+}
+
+// The state file is made again only when what it holds changes: each
+// change of a number, a MAC, a slot or the day's head rewrites it, and a
+// pass with no change does not.
+TEST_F(State, StateFileFollowsEveryChangeOfWhatItHolds)
+{
+    fresh_table({A, B});
+    restore_state(1000);  // no files: the day began at 1000, last save at 400
+    count_day.date = 20261216;
+    ClientRecord &a = client_table[0], &b = client_table[1];
+    a.used_seconds = 100;
+    const std::string st = dir_ + "/state";
+    save_state(1001, SaveWhen::state);
+    std::string head = "Date=2026-12-16\nBoot=boot-1 1000 0 400\n";
+    std::string a_line = std::string(A) + " 100 0\n", b_line;
+    EXPECT_EQ(state(), head + a_line);
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        const char *head;    // null: as before
+        const char *a_line;  // after A's MAC; null: as before, "": none
+        const char *b_line;  // the second slot's whole line; null: as before
+    } cases[] = {
+        {"nothing", [] {}, nullptr, nullptr, nullptr},
+        {"the count", [&] { a.used_seconds = 101; }, nullptr, " 101 0", nullptr},
+        {"a period begins", [&] { a.online_since = 1500; }, nullptr, " 101 0 1500", nullptr},
+        {"a block", [&] { a.blocked = 1; }, nullptr, " 101 1 1500", nullptr},
+        {"a limit below the count", [&] { a.limit_minutes = 1; }, nullptr, " 61 1", nullptr},
+        {"the timer off", [&] { a.timer_on = 0; }, nullptr, " 101 1 1500", nullptr},
+        {"nothing again", [] {}, nullptr, nullptr, nullptr},
+        {"a second count", [&] { b.used_seconds = 5; }, nullptr, nullptr, "B 5 0"},
+        {"another MAC, the same numbers", [&] { set_client_mac(b, C); }, nullptr, nullptr, "C 5 0"},
+        {"its slot given back", [&] { b = ClientRecord{}; b.free = 1; }, nullptr, nullptr, ""},
+        {"the day's start", [&] { count_day.since = 2000; },
+         "Date=2026-12-16\nBoot=boot-1 2000 0 400\n", nullptr, nullptr},
+        {"at midnight", [&] { count_day.at_midnight = 1; },
+         "Date=2026-12-16\nBoot=boot-1 2000 1 400\n", nullptr, nullptr},
+        {"the date", [&] { count_day.date = 20261217; },
+         "Date=2026-12-17\nBoot=boot-1 2000 1 400\n", nullptr, nullptr},
+        {"a MAC that is no MAC", [&] { copy_text(a.mac, "3c:22:fb:10:20:3x", MAC_SIZE); },
+         nullptr, "", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string before = head + a_line + b_line;
+        c.change();
+        if (c.head)
+            head = c.head;
+        if (c.a_line)
+            a_line = *c.a_line ? std::string(A) + c.a_line + "\n" : "";
+        if (c.b_line)
+            b_line = *c.b_line ? std::string(*c.b_line == 'B' ? B : C) + (c.b_line + 1) + "\n" : "";
+        // Only a rewrite replaces what is put here.
+        spew(st, "untouched");
+        save_state(1002, SaveWhen::state);
+        std::string now = head + a_line + b_line;
+        EXPECT_EQ(state(), now == before ? "untouched" : now);
+    }
+}
+
+// A state file that could not be written is tried again in the next pass,
+// though nothing changed in between.
+TEST_F(State, StateFileNotWrittenIsTriedAgain)
+{
+    fresh_table({A});
+    restore_state(1000);
+    client_table[0].used_seconds = 30;
+    {
+        FileSizeLimit full(8);
+        save_state(1001, SaveWhen::state);
+    }
+    EXPECT_EQ(state().find(A), std::string::npos);
+    save_state(1002, SaveWhen::state);
+    EXPECT_EQ(state(), std::string("Boot=boot-1 1000 0 400\n") + A + " 30 0\n");
 }
 
 // set_acl tells of a block before its first add and of an unblock after its

@@ -232,6 +232,25 @@ TEST_F(DeviceDatabase, RefreshReadsAgainOnlyAChangedFile)
         {"still missing", [] {}, -1, "-"},
         {"back", [&] { write_db(line("5,1,1,1,1,1", "D")); age(path); }, 0, "D"},
         {"a longer line", [&] { write_db(line("5,1,1,1,1,1", "EE")); age(path); }, 0, "EE"},
+        // The unchanged file's check must not take a link or a FIFO for it.
+        {"the same file behind a symlink",
+         [&] {
+             std::filesystem::rename(path, path + ".real");
+             std::filesystem::create_symlink(path + ".real", path);
+         },
+         -1, "-"},
+        {"back again",
+         [&] {
+             std::filesystem::remove(path);
+             std::filesystem::rename(path + ".real", path);
+         },
+         0, "EE"},
+        {"a FIFO in its place",
+         [&] {
+             std::filesystem::remove(path);
+             mkfifo(path.c_str(), 0644);
+         },
+         -1, "-"},
     };
     write_db(line("5,1,1,1,1,1", "A"));
     age(path);
