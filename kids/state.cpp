@@ -431,13 +431,13 @@ void format_file(char *out, size_t size, uint32_t now_mono, SaveWhen when, Store
 
 // What the state file's text is made of, but for the order of its
 // records: the head line's numbers and, by slot, each line's values and
-// MAC. The text is made again only when this changes.
+// MAC (all zero: no line). The text is made again only when this changes.
 struct StateSnapshot {
     int32_t date, at_midnight;
     uint32_t since, last_save;
     int waiting;
     struct Slot {
-        Values values;  // all 0: no line
+        Values values;
         char mac[MAC_TEXT_LEN + 1];
     } slots[MAX_CLIENTS];
 };
@@ -447,33 +447,23 @@ bool state_seen_valid;  // state_seen is that of state_text
 // Brings state_seen up to now; true when it changed.
 bool state_changed()
 {
-    StateSnapshot &s = state_seen;
-    bool changed = !state_seen_valid;
-    int w = waiting_today();
-    auto note = [&changed](auto &field, auto value) {
-        changed = changed || field != value;
-        field = value;
-    };
-    note(s.date, count_day.date);
-    note(s.at_midnight, count_day.at_midnight);
-    note(s.since, count_day.since);
-    note(s.last_save, last_save);
-    note(s.waiting, w);
+    StateSnapshot now{};
+    now.date = count_day.date;
+    now.at_midnight = count_day.at_midnight;
+    now.since = count_day.since;
+    now.last_save = last_save;
+    now.waiting = waiting_today();
     for (int i = 0; i < MAX_CLIENTS; i++) {
         const ClientRecord &rec = client_table[i];
-        StateSnapshot::Slot &slot = s.slots[i];
-        Values v{};
-        if (!rec.free && state_values(rec, v) &&
-            memcmp(slot.mac, rec.mac, sizeof slot.mac) != 0) {
+        StateSnapshot::Slot &slot = now.slots[i];
+        if (!rec.free && state_values(rec, slot.values))
             memcpy(slot.mac, rec.mac, sizeof slot.mac);
-            changed = true;
-        }
-        note(slot.values.used, v.used);
-        note(slot.values.blocked, v.blocked);
-        note(slot.values.since, v.since);
     }
+    if (state_seen_valid && memcmp(&now, &state_seen, sizeof now) == 0)
+        return false;
+    state_seen = now;
     state_seen_valid = true;
-    return changed;
+    return true;
 }
 
 void save_usage(uint32_t now_mono, SaveWhen when)
@@ -534,12 +524,9 @@ void save_state_file(uint32_t now_mono)
 void read_boot_id()
 {
     char text[2 * BOOT_ID_SIZE];
-    size_t n = 0;
-    if (FILE *f = open_for_reading(kids_boot_id_path)) {
-        n = fread(text, 1, sizeof text - 1, f);
-        fclose(f);
-    }
-    text[n] = '\0';
+    bool cut;
+    if (!read_whole(kids_boot_id_path, text, sizeof text, &cut))
+        text[0] = '\0';
     const char *p = skip_spaces(text);
     size_t len = 0;
     while (p[len] && !is_space(p[len]) && len < BOOT_ID_SIZE - 1)
