@@ -305,20 +305,17 @@ struct Text {
         memcpy(out + len, s, n + 1);
         len += n;
     }
-    void put(char c)
+    // A blank, then v in decimal.
+    void field(uint32_t v)
     {
-        const char s[2] = {c, '\0'};
-        put(s);
-    }
-    void number(uint32_t v)
-    {
-        char d[11];
-        int i = 10;
+        char d[12];
+        int i = 11;
         d[i] = '\0';
         do {
             d[--i] = static_cast<char>('0' + v % 10);
             v /= 10;
         } while (v);
+        d[--i] = ' ';
         put(d + i);
     }
 };
@@ -331,7 +328,7 @@ void put_date(Text &t)
     format_date(date, sizeof date, count_day.date);
     t.put(DATE_KEY);
     t.put(date);
-    t.put('\n');
+    t.put("\n");
 }
 
 // What one record line holds.
@@ -390,11 +387,9 @@ void format_file(char *out, size_t size, uint32_t now_mono, SaveWhen when, Store
         t.put(BOOT_KEY);
         t.put(boot_id);
         const uint32_t head[] = {count_day.since, count_day.at_midnight ? 1u : 0u, last_save};
-        for (uint32_t v : head) {
-            t.put(' ');
-            t.number(v);
-        }
-        t.put('\n');
+        for (uint32_t v : head)
+            t.field(v);
+        t.put("\n");
     }
     int order[2 * MAX_CLIENTS];
     int n = sorted_records(order);
@@ -414,14 +409,11 @@ void format_file(char *out, size_t size, uint32_t now_mono, SaveWhen when, Store
             put_date(t);
         any = true;
         t.put(mac_of(e));
-        t.put(' ');
-        t.number(v.used);
+        t.field(v.used);
         t.put(v.blocked ? " 1" : " 0");
-        if (v.since) {
-            t.put(' ');
-            t.number(v.since);
-        }
-        t.put('\n');
+        if (v.since)
+            t.field(v.since);
+        t.put("\n");
         if (stored && e >= 0 && t.fits) {
             stored->count[e] = v.used;
             stored->blocked[e] = v.blocked;
