@@ -29,16 +29,23 @@
 # stays out of the passes measured. A pass is the work between two sleeps.
 # Each figure is the median over PASSES passes that begin after the start,
 # the blocks, and KIDS_BENCH_WARM (2) more passes. Per row, three runs of
-# the daemon go at once, each in a router of its own:
+# the daemon go at once, each in a router of its own (plain, strace,
+# callgrind):
 #   ms/pass     CPU (user + system) of the daemon a pass (/proc/PID/
 #               schedstat, read while the daemon sleeps; ±30% on a shared
 #               machine)
 #   faults      minor page faults a pass (/proc/PID/stat)
 #   syscalls    system calls of a pass (strace), the sleep left out, and
-#   (sim)       of them the simulated devices': calls on paths under /sim/
-#               and on the descriptors opened there or for the request log
-#               that the bench counts passes by (the stand-in driver and DPI
-#               engine run in-process, where the router makes one ioctl)
+#   (sim)       of them the simulated devices': the stand-in driver and DPI
+#               engine answer a request in-process, by reading their files
+#               under /sim/, and log it in the request log that the bench
+#               counts passes by; a request's calls are the log's and those
+#               on /sim/ paths and on the descriptors opened there, up to
+#               the daemon's next call of its own (the device's handle,
+#               /dev/idpfw, which the stand-in opens as /sim/dpi/users, is
+#               the daemon's)
+#   router      the system calls the router makes: the daemon's own (all but
+#               the devices') and one ioctl per device request
 #   Minstr      instructions of the daemon's own code a pass, in millions
 #               (valgrind callgrind, dumped before each sleep): all of the
 #               process but, apart,
@@ -51,17 +58,18 @@
 # strace and valgrind columns show "-" when the tool is not installed.
 #
 # ROUTERSIM_ARCH=mipsel (with ROUTERSIM_BUILD, or BUILD_DIR, the cross
-# build) runs the MIPS daemon under qemu-mipsel instead: syscalls are
-# qemu-user's log of the guest's system calls (-strace), where every clock
-# read is one (qemu has no vDSO for MIPS, as older MIPS kernels); clock
-# counts those; Minstr counts MIPS instructions, the simulated devices'
-# included, through a plugin of the emulator (bench/mips_insn.c); ms/pass
-# and faults are the emulator's.
+# build) runs the MIPS daemon under qemu-mipsel instead, in two runs a row:
+# syscalls come from qemu-user's log of the guest's system calls (-strace),
+# where every clock read is one (qemu has no vDSO for MIPS, nor have older
+# MIPS kernels), and clock counts those; Minstr counts MIPS instructions,
+# the simulated devices' included, through a plugin of the emulator
+# (bench/mips_insn.c); ms/pass and faults are the emulator's.
 #
 # KIDS_BENCH_ROWS="STATIONS,BLOCKED[,CLIENTS[,LINES]] ..." picks the rows
 # (default: "116,0 116,10 232,0 232,10 0,0"); KIDS_BENCH_INSTR= leaves out
-# valgrind. A quick check that the bench runs: KIDS_BENCH_ROWS=116,10
-# bench/kids.sh build 1.
+# valgrind; KIDS_BENCH_KEEP=1 keeps the scratch folder (the routers, the
+# tools' logs, each pass's figures). A quick check that the bench runs:
+# KIDS_BENCH_ROWS=116,10 bench/kids.sh build 1.
 #
 # KIDS_BENCH_MEMORY=N adds the daemon's resident memory at full scale (232
 # stations) after 100 passes and after N, with its clock 1000 times fast
@@ -242,8 +250,12 @@ plain_passes() {  # R
 
 # System calls of each pass from a log in strace's form ("PID NAME(ARGS)
 # = RET", qemu-user's -strace as well): all, the simulated devices', the
-# clock reads. Only the daemon's own process (the first in the log); the
-# sleep ends a pass and is not counted.
+# clock reads and the device requests. Only the daemon's own process (the
+# first in the log); the sleep ends a pass and is not counted. A request
+# begins with its line in the request log; until the daemon's next call
+# of its own, the calls on paths under /sim/ and on the descriptors opened
+# meanwhile are the device's. The device's handle (/dev/idpfw, which the
+# stand-in opens as /sim/dpi/users) is opened and closed by the daemon.
 syscall_passes() {  # LOG
     awk '
         $1 !~ /^[0-9]+$/ { next }
@@ -253,16 +265,28 @@ syscall_passes() {  # LOG
             line = $0; sub(/^[0-9]+ +/, "", line)
             if (line ~ /^(---|\+\+\+|<\.\.\.)/) next
             name = line; sub(/\(.*/, "", name)
-            if (name ~ /nanosleep/) { printf "%d %d %d %d\n", ++pass, all, sim, clk; all = sim = clk = 0; next }
+            if (name ~ /nanosleep/) {
+                printf "%d %d %d %d %d\n", ++pass, all, sim, clk, req
+                all = sim = clk = req = 0
+                next
+            }
             all++
             if (name ~ /^(clock_gettime|gettimeofday|time)(64)?$/) clk++
             fd = line; sub(/^[a-z0-9_]+\(/, "", fd); sub(/[,)].*/, "", fd)
             ret = line; sub(/.*\) += /, "", ret); sub(/ .*/, "", ret)
-            if (line ~ /"\/sim\/|"\/tmp\/requests"/) {
+            if (line ~ /"\/tmp\/requests"/) {
+                sim++; req++; inreq = 1; logfd[ret] = 1
+            } else if (fd in logfd) {
                 sim++
-                if (name ~ /^open/) simfd[ret] = 1
-            } else if (name ~ /^open|^socket/) delete simfd[ret]
-            else if (fd in simfd) { sim++; if (name == "close") delete simfd[fd] }
+                if (name == "close") delete logfd[fd]
+            } else if (line ~ /"\/sim\/faults"/ || (inreq && (line ~ /"\/sim\// || fd in reqfd))) {
+                sim++
+                if (name ~ /^open/) reqfd[ret] = 1
+                else if (name == "close") delete reqfd[fd]
+            } else {
+                inreq = 0
+                if (name ~ /^(open|socket)/) delete reqfd[ret]
+            }
         }' "$1"
 }
 
@@ -344,7 +368,7 @@ row() {  # STATIONS BLOCKED CLIENTS LINES
     for t in $pids; do wait "$t" || ok=
     done
     [ -n "$ok" ] || cat "$D"/*.out >&2
-    local ms=- faults=- sys=- syssim=- instr=- instrsim=- clk=- S=$D/strace
+    local ms=- faults=- sys=- syssim=- router=- instr=- instrsim=- clk=- S=$D/strace
     if [ -s "$D/plain/tmp/window" ]; then
         plain_passes "$D/plain" >"$D/plain.passes"
         ms=$(window_median "$D/plain" 2 2 <"$D/plain.passes")
@@ -355,6 +379,7 @@ row() {  # STATIONS BLOCKED CLIENTS LINES
         syscall_passes "$S/tmp/strace" >"$D/syscall.passes"
         sys=$(window_median "$S" 2 0 <"$D/syscall.passes")
         syssim=$(window_median "$S" 3 0 <"$D/syscall.passes")
+        router=$(awk '{ print $1, $2 - $3 + $5 }' "$D/syscall.passes" | window_median "$S" 2 0)
         [ -n "$MIPS" ] && clk=$(window_median "$S" 4 0 <"$D/syscall.passes")
     fi
     if [ -n "$MIPS" ] && [ -s "$D/mips/tmp/window" ]; then
@@ -366,15 +391,16 @@ row() {  # STATIONS BLOCKED CLIENTS LINES
         instrsim=$(window_median "$D/callgrind" 3 2 <"$D/callgrind.passes")
         clk=$(window_median "$D/callgrind" 4 0 <"$D/callgrind.passes")
     fi
-    printf '   %-7s %-8s %-8s %-8s %7s %6s %8s %5s %7s %5s %5s\n' "$clients" "$stations" \
-        "$lines" "$kind" "$ms" "$faults" "$sys" "($syssim)" "$instr" "($instrsim)" "$clk"
+    printf "$FORMAT" "$clients" "$stations" "$lines" "$kind" "$ms" "$faults" "$sys" "($syssim)" \
+        "$router" "$instr" "($instrsim)" "$clk"
     [ -n "${KIDS_BENCH_KEEP:-}" ] || rm -rf "$D"
 }
 
 echo "== kids update pass at the real pace, $BUILD${MIPS:+ (mipsel)}"
 echo "   median of $PASSES passes after the blocks and $WARM more passes"
-printf '   %-7s %-8s %-8s %-8s %7s %6s %8s %5s %7s %5s %5s\n' clients stations db-lines pass \
-    ms/pass faults syscalls "(sim)" Minstr "(sim)" clock
+FORMAT='   %-7s %-8s %-8s %-8s %7s %6s %8s %5s %6s %7s %6s %5s\n'
+printf "$FORMAT" clients stations db-lines pass ms/pass faults syscalls "(sim)" router Minstr \
+    "(sim)" clock
 for spec in ${KIDS_BENCH_ROWS:-116,0 116,10 232,0 232,10 0,0}; do
     IFS=, read -r s b c l <<<"$spec"
     row "$s" "${b:-0}" "${c:-100}" "${l:-10000}"
