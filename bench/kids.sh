@@ -95,9 +95,13 @@ MIPS=
 have() { command -v "$1" >/dev/null 2>&1; }
 
 WORK=$(mktemp -d "${TMPDIR:-/tmp}/bench-kids.XXXXXX")
-[ -n "${KIDS_BENCH_KEEP:-}" ] && echo "scratch folder: $WORK" >&2 || trap 'rm -rf "$WORK"' EXIT
+if [ -n "${KIDS_BENCH_KEEP:-}" ]; then
+    echo "scratch folder: $WORK" >&2
+else
+    trap 'rm -rf "$WORK"' EXIT
+fi
 
-mac() { printf '02:00:00:00:%02x:%02x' $(($1 / 256)) $(($1 % 256)); }
+mac() { printf '02:00:00:00:%02x:%02x\n' $(($1 / 256)) $(($1 % 256)); }
 
 # A router with CLIENTS clients, STATIONS stations (alternately on ra0 and
 # rai0), BLOCKED of the clients without an allowed hour, 253 DPI users and
@@ -141,7 +145,7 @@ make_router() {  # DIR CLIENTS STATIONS LINES BLOCKED
         sched=$row
         if [ -n "${off_clients[$i]:-}" ]; then
             sched=$off
-            echo "$(mac "$i")" >>"$R/tmp/bench-blocked"
+            mac "$i" >>"$R/tmp/bench-blocked"
         fi
         {
             printf '%s\n' "MAC=$(mac "$i")" "ID=-1" "MachineName=Client $i" "TimerOn=1" \
@@ -176,10 +180,10 @@ sample() {
     case $sc in 35 | 230) ;; *) return 0 ;; esac
     [ "$p" = "$sampled" ] && return 0
     read -r ns _ <"/proc/$pid/schedstat" || return 0
-    set -- $(cut -d' ' -f10 "/proc/$pid/stat")
+    faults=$(cut -d' ' -f10 "/proc/$pid/stat")
     read -r sc2 _ <"/proc/$pid/syscall" 2>/dev/null || return 0
     [ "$sc2" = "$sc" ] || return 0
-    echo "$p $ns $1" >>/tmp/samples
+    echo "$p $ns $faults" >>/tmp/samples
     sampled=$p
 }
 export SIM_REQUEST_LOG=/tmp/requests
@@ -196,7 +200,7 @@ strace)
 esac
 job=$!
 pid=$job
-first= last= sampled= p=0
+first='' last='' sampled='' p=0
 deadline=$(($(date +%s) + 120 + 3 * (WARM + PASSES)))
 while :; do
     kill -0 "$job" 2>/dev/null || { echo "kids ($TOOL) ended after $p passes" >&2; exit 1; }
