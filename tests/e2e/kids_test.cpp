@@ -408,7 +408,7 @@ TEST_F(Kids, MacInCapitalsIsOneClientAndEnforced)
     wait_acl(A, 6);
     EXPECT_EQ(acl_commands(), on_all("ACLAddEntry", A));
     // Listed between two passes: within one, status.new stands beside them.
-    const std::string listing = A + ".conf\nglobal_settings\nstate\nstatus\nstatus.tmp\n";
+    const std::string listing = A + ".conf\nglobal_settings\nstate\nstatus\n";
     EXPECT_TRUE(wait_until([&] { return r.run({"ls", "/tmp/kidstimer"}).out == listing; }, 10))
         << r.run({"ls", "/tmp/kidstimer"}).out;
     Lines lines = lines_of(status());
@@ -451,7 +451,6 @@ TEST_F(Kids, LinksPlantedInTheFolderAreNeverWrittenThrough)
         std::string name, target;
     } plants[] = {
         {"status.new", "etc/target_status_new"},
-        {"status.tmp", "etc/target_status_tmp"},
         {A + ".conf.new", "etc/target_conf_new"},
         {"global_settings", "etc/target_global"},
         {B + ".conf", "etc/target_conf"},
@@ -484,7 +483,7 @@ TEST_F(Kids, LinksPlantedInTheFolderAreNeverWrittenThrough)
     Line seen{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true};
     EXPECT_EQ(status(), seen.text());
     EXPECT_EQ(r.read("tmp/kidstimer/global_settings"), "TimerOn=1\nScheduleOn=1\n");
-    for (const char *name : {"status", "status.tmp", "global_settings", "3c:22:fb:10:20:31.conf"}) {
+    for (const char *name : {"status", "global_settings", "3c:22:fb:10:20:31.conf"}) {
         struct stat st;
         ASSERT_EQ(lstat(r.path("tmp/kidstimer/" + std::string(name)).c_str(), &st), 0) << name;
         EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
