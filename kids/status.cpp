@@ -302,6 +302,9 @@ void format_status_line(char *line, size_t size, const ClientRecord &rec, int co
 
 void status_begin(StatusFile &sf, const char *dir)
 {
+    // Another folder (tests point kids_dir elsewhere) has no file yet.
+    if (sf.dir != dir)
+        sf.current = false;
     sf.dir = dir;
     sf.next = 0;
     sf.incomplete = false;

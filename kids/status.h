@@ -69,7 +69,8 @@ struct StatusFile {
 };
 
 // A pass: status_begin(), status_put() for each client in use, status_publish().
-// Begins a pass that publishes into DIR/status. No file is touched.
+// Begins a pass that publishes into DIR/status (a DIR other than the last
+// pass's is written whatever changed). No file is touched.
 void status_begin(StatusFile &sf, const char *dir = KIDS_DIR);
 // The line of the client in slot (slots in rising order within a pass; the
 // slots passed over have no line): kept, its remaining time put in, or made

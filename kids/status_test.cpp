@@ -359,6 +359,14 @@ TEST_F(StatusCache, WrittenOnlyWhenALineChanged)
     EXPECT_EQ(read("status"), made_afresh(clients));
     EXPECT_FALSE(std::filesystem::exists(path("status.new")));
     EXPECT_FALSE(std::filesystem::exists(path("status.tmp")));
+
+    // The same lines published into another folder are written there.
+    const std::string other = path("other");
+    std::filesystem::create_directory(other);
+    status_begin(sf, other.c_str());
+    status_put(sf, 0, clients[0].rec, clients[0].connected, clients[0].remaining);
+    EXPECT_TRUE(status_publish(sf));
+    EXPECT_EQ(slurp(other + "/status"), made_afresh(clients));
 }
 
 // status.new cannot be made, then a full file system: status stays as it

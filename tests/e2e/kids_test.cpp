@@ -622,6 +622,30 @@ TEST_F(Kids, SteadyStatePassStartsNoProcess)
     EXPECT_TRUE(r.exists("tmp/kidstimer/" + B + ".conf"));
 }
 
+// With nobody associated and nothing changed the status file is left as it
+// is; a name a reload changed shows, escaped, in the next pass's file.
+TEST_F(Kids, IdleDaemonLeavesTheStatusFileUntilALineChanges)
+{
+    conf(Conf{.mac = A, .name = "Tom", .timer = 1, .set_time = "2:00"});
+    start_daemon();
+    Line tom{.mac = A, .name = "Tom", .timer = true, .limit = "2:00", .remaining = "2:00:00"};
+    EXPECT_TRUE(wait_until([&] { return status() == tom.text(); }, 10)) << status();
+    auto inode = [&] {
+        struct stat st{};
+        stat(r.path("tmp/kidstimer/status").c_str(), &st);
+        return st.st_ino;
+    };
+    ino_t written = inode();
+    wait_passes(4);
+    EXPECT_EQ(inode(), written);
+
+    conf(Conf{.mac = A, .name = "Tom \"x\"", .timer = 1, .set_time = "2:00"});
+    usr1();
+    tom.name = "Tom \\\"x\\\"";
+    EXPECT_TRUE(wait_until([&] { return status() == tom.text(); }, 10)) << status();
+    EXPECT_NE(inode(), written);
+}
+
 // On the day the clocks go back, 02:30 comes 3.5 hours after midnight: a
 // period that began at 00:30 is not one that began before midnight, and the
 // day's count runs on.
