@@ -361,7 +361,7 @@ bool status_publish(StatusFile &sf)
             total += l.len;
         }
     }
-    bool whole = count == 0 || writev(fileno(f), parts, count) == static_cast<ssize_t>(total);
+    bool whole = writev(fileno(f), parts, count) == static_cast<ssize_t>(total);
     whole = fclose(f) == 0 && whole;
     if (whole && rename(next_path, path) == 0) {
         sf.current = true;
