@@ -179,13 +179,18 @@ bool same_but_remaining(const StatusLine &l, const ClientRecord &rec, int connec
            shows(l, SF_HOST, rec.host) && shows(l, SF_IP, ip_text(rec));
 }
 
-// The line of the slot made again; when its buffer cannot grow, the line is
-// forgotten and the pass does not publish.
+// The line of the slot made again (the file changes when its text does);
+// when its buffer cannot grow, the line is forgotten and the pass does not
+// publish.
 void remake(StatusFile &sf, StatusLine &l, const ClientRecord &rec, int connected,
             uint32_t remaining)
 {
     char buf[STATUS_LINE_SIZE];
     size_t n = make_line(buf, l, rec, connected, remaining);
+    // A line with a text that escaping changed is made again in every pass,
+    // mostly the same.
+    if (l.text && n == l.len && memcmp(l.text, buf, n) == 0)
+        return;
     if (n > l.room) {
         char *grown = static_cast<char *>(realloc(l.text, n));
         if (!grown) {

@@ -206,11 +206,13 @@ protected:
             status_put(sf, c.slot, c.rec, c.connected, c.remaining);
         return status_publish(sf);
     }
-    ino_t inode() const
+    // The file as written: a new one has another inode or time.
+    std::string written() const
     {
         struct stat st{};
         stat(path("status").c_str(), &st);
-        return st.st_ino;
+        return std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+               std::to_string(st.st_mtim.tv_nsec);
     }
 };
 
@@ -348,14 +350,15 @@ TEST_F(StatusCache, WrittenOnlyWhenALineChanged)
     write("status", "a file of an earlier run\n");
     EXPECT_TRUE(pass(sf, {}));
     EXPECT_EQ(read("status"), "");
-    std::vector<Shown> clients = {client(0, A, "Tom")};
+    // A name that escaping changes makes its line again, the same.
+    std::vector<Shown> clients = {client(0, A, "Tom"), client(1, B, "Tom \"x\"")};
     EXPECT_TRUE(pass(sf, clients));
-    ino_t first = inode();
+    const std::string first = written();
     EXPECT_TRUE(pass(sf, clients));
-    EXPECT_EQ(inode(), first);
+    EXPECT_EQ(written(), first);
     clients[0].remaining--;
     EXPECT_TRUE(pass(sf, clients));
-    EXPECT_NE(inode(), first);
+    EXPECT_NE(written(), first);
     EXPECT_EQ(read("status"), made_afresh(clients));
     EXPECT_FALSE(std::filesystem::exists(path("status.new")));
     EXPECT_FALSE(std::filesystem::exists(path("status.tmp")));
@@ -364,7 +367,8 @@ TEST_F(StatusCache, WrittenOnlyWhenALineChanged)
     const std::string other = path("other");
     std::filesystem::create_directory(other);
     status_begin(sf, other.c_str());
-    status_put(sf, 0, clients[0].rec, clients[0].connected, clients[0].remaining);
+    for (const Shown &c : clients)
+        status_put(sf, c.slot, c.rec, c.connected, c.remaining);
     EXPECT_TRUE(status_publish(sf));
     EXPECT_EQ(slurp(other + "/status"), made_afresh(clients));
 }

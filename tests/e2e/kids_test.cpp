@@ -623,27 +623,31 @@ TEST_F(Kids, SteadyStatePassStartsNoProcess)
 }
 
 // With nobody associated and nothing changed the status file is left as it
-// is; a name a reload changed shows, escaped, in the next pass's file.
+// is, a name that escaping changes included; a name a reload changed shows
+// in the next pass's file.
 TEST_F(Kids, IdleDaemonLeavesTheStatusFileUntilALineChanges)
 {
-    conf(Conf{.mac = A, .name = "Tom", .timer = 1, .set_time = "2:00"});
+    conf(Conf{.mac = A, .name = "Tom \"x\"", .timer = 1, .set_time = "2:00"});
     start_daemon();
-    Line tom{.mac = A, .name = "Tom", .timer = true, .limit = "2:00", .remaining = "2:00:00"};
+    Line tom{.mac = A, .name = "Tom \\\"x\\\"", .timer = true, .limit = "2:00",
+             .remaining = "2:00:00"};
     EXPECT_TRUE(wait_until([&] { return status() == tom.text(); }, 10)) << status();
-    auto inode = [&] {
+    // The file as written: a new one has another inode or time.
+    auto written = [&] {
         struct stat st{};
         stat(r.path("tmp/kidstimer/status").c_str(), &st);
-        return st.st_ino;
+        return std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+               std::to_string(st.st_mtim.tv_nsec);
     };
-    ino_t written = inode();
+    const std::string first = written();
     wait_passes(4);
-    EXPECT_EQ(inode(), written);
+    EXPECT_EQ(written(), first);
 
-    conf(Conf{.mac = A, .name = "Tom \"x\"", .timer = 1, .set_time = "2:00"});
+    conf(Conf{.mac = A, .name = "Tom", .timer = 1, .set_time = "2:00"});
     usr1();
-    tom.name = "Tom \\\"x\\\"";
+    tom.name = "Tom";
     EXPECT_TRUE(wait_until([&] { return status() == tom.text(); }, 10)) << status();
-    EXPECT_NE(inode(), written);
+    EXPECT_NE(written(), first);
 }
 
 // On the day the clocks go back, 02:30 comes 3.5 hours after midnight: a
