@@ -29,15 +29,12 @@ void on_reload(int) { reload_requested = 1; }
 void on_stop(int) { stop_requested = 1; }
 void on_ignored(int) {}
 
-const char *yes_no(bool v) { return v ? "true" : "false"; }
-
 // Per-client steps 6 and 7 of the pass.
 void report_client(ClientRecord &rec, int connected, uint32_t remaining, void *ctx)
 {
     lookup_lease_ip(rec, connected);
-    char line[STATUS_LINE_SIZE];
-    format_status_line(line, sizeof line, rec, connected, remaining);
-    status_put(*static_cast<StatusFile *>(ctx), line);
+    status_put(*static_cast<StatusFile *>(ctx), static_cast<int>(&rec - client_table), rec,
+               connected, remaining);
 }
 
 // The MACs of a command line, from one character after its word; blanks
@@ -121,37 +118,12 @@ void lookup_lease_ip(ClientRecord &rec, int connected)
     lookup_lease(LEASE_FILE, rec.mac, rec.ip, sizeof rec.ip);
 }
 
-void format_status_line(char *line, size_t size, const ClientRecord &rec, int connected,
-                        uint32_t remaining)
-{
-    // Escaped, a text may take six bytes per byte it holds.
-    char mac[MAC_SIZE * 6], type[TEXT_SIZE * 6], name[TEXT_SIZE * 6], host[TEXT_SIZE * 6],
-        ip[IP_SIZE * 6];
-    json_escape(mac, sizeof mac, rec.mac);
-    json_escape(type, sizeof type, rec.type);
-    json_escape(name, sizeof name, rec.name);
-    json_escape(host, sizeof host, rec.host);
-    json_escape(ip, sizeof ip, rec.ip[0] ? rec.ip : "不明");
-    char limit[LIMIT_TEXT_SIZE];
-    format_limit(limit, sizeof limit, rec.limit_minutes);
-    unsigned long r = remaining;
-    snprintf(line, size,
-             "{\"id\":\"%d\",\"mac\":\"%s\",\"type\":\"%s\",\"name\":\"%s\",\"host\":\"%s\","
-             "\"timer\":{\"timerEnabled\":%s,\"scheduleEnabled\":%s,\"limit\":\"%s\"},"
-             "\"status\":{\"remaining\":\"%lu:%02lu:%02lu\",\"connected\":%s,\"ip\":\"%s\","
-             "\"removed\":%s}}",
-             static_cast<int>(rec.id), mac, type, name, host, yes_no(rec.timer_on != 0),
-             yes_no(rec.schedule_on != 0), limit, r / 3600, (r / 60) % 60, r % 60,
-             yes_no(connected != 0), ip, yes_no(rec.valid == 0));
-}
-
 int get_client_list(uint32_t now_mono)
 {
     int connected[MAX_CLIENTS];
     scan_stations(connected, now_mono);
-    StatusFile sf;
-    if (!status_open(sf, kids_dir))
-        return -1;
+    static StatusFile sf;
+    status_begin(sf, kids_dir);
     PassClock clock = pass_clock(now_mono);
     update_clients(connected, clock, report_client, &sf);
     status_publish(sf);

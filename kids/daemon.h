@@ -3,7 +3,8 @@
 //
 // All state is the process's own static data (kids.h plus the few values
 // below); everything runs on the one thread. The only allocations are the
-// DPI user list and device list, made and released within one station scan.
+// DPI user list and device list, made and released within one station scan,
+// and the status lines, kept for the daemon's life (status.h).
 #pragma once
 
 #include <cstddef>
@@ -40,10 +41,8 @@ void lookup_lease_ip(ClientRecord &rec, int connected);
 void format_status_line(char *line, size_t size, const ClientRecord &rec, int connected,
                         uint32_t remaining);
 
-// The update pass at monotonic second now_mono: station scan, enforcement
-// of every client with its status line, publication of the status file.
-// Returns 0, or -1 when the pass ended before the clients (the status file
-// could not be created).
+// The update pass at monotonic second now_mono: station scan, enforcement of every client with its
+// status line, publication of the status file. Returns 0.
 int get_client_list(uint32_t now_mono);
 
 // Carries out KIDS_DIR/kids_command (deleted once read; only a regular file

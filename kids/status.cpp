@@ -1,9 +1,13 @@
 #include "status.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <strings.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include "daemon.h"
 #include "files.h"
 #include "kids.h"
 
@@ -51,6 +55,169 @@ const char *next_word(const char **p, size_t *len)
     *len = strcspn(w, " \t\r\n");
     *p = w + *len;
     return w;
+}
+
+const char *yes_no(bool v) { return v ? "true" : "false"; }
+
+// The remaining time as "H:MM:SS" (hours unpadded) into out; its length.
+size_t remaining_text(char out[16], uint32_t r)
+{
+    char digits[16], *p = digits + sizeof digits;
+    for (int i = 0; i < 2; i++, r /= 60) {
+        *--p = static_cast<char>('0' + r % 60 % 10);
+        *--p = static_cast<char>('0' + r % 60 / 10);
+        *--p = ':';
+    }
+    do
+        *--p = static_cast<char>('0' + r % 10);
+    while (r /= 10);
+    size_t len = static_cast<size_t>(digits + sizeof digits - p);
+    memcpy(out, p, len);
+    out[len] = '\0';
+    return len;
+}
+
+const char *ip_text(const ClientRecord &rec) { return rec.ip[0] ? rec.ip : "不明"; }
+
+// The line's true/false values as StatusLine::flags.
+uint8_t flags_of(const ClientRecord &rec, int connected)
+{
+    return static_cast<uint8_t>((rec.timer_on != 0) | (rec.schedule_on != 0) << 1 |
+                                (connected != 0) << 2 | (rec.valid == 0) << 3);
+}
+
+// The values of a line beside its texts (StatusField), in one row each.
+enum LineValue : uint8_t {
+    LV_ID = SF_COUNT, LV_TIMER, LV_SCHEDULE, LV_LIMIT, LV_CONNECTED, LV_REMOVED, LV_NONE,
+    LV_COUNT
+};
+
+// A line: each row's text, then its value (a StatusField's text escaped,
+// the others as they are), in this order.
+constexpr struct {
+    const char *lead;
+    uint8_t value;
+} LINE_ROWS[] = {
+    {"{\"id\":\"", LV_ID},
+    {"\",\"mac\":\"", SF_MAC},
+    {"\",\"type\":\"", SF_TYPE},
+    {"\",\"name\":\"", SF_NAME},
+    {"\",\"host\":\"", SF_HOST},
+    {"\",\"timer\":{\"timerEnabled\":", LV_TIMER},
+    {",\"scheduleEnabled\":", LV_SCHEDULE},
+    {",\"limit\":\"", LV_LIMIT},
+    {"\"},\"status\":{\"remaining\":\"", SF_REMAINING},
+    {"\",\"connected\":", LV_CONNECTED},
+    {",\"ip\":\"", SF_IP},
+    {"\",\"removed\":", LV_REMOVED},
+    {"}}\n", LV_NONE},
+};
+
+// piece put at buf[n] (STATUS_LINE_SIZE bytes); the new length. At its
+// longest, every text escaped, a line fits the buffer: the bound only keeps
+// a mistake from writing past it.
+size_t put(char *buf, size_t n, const char *piece)
+{
+    size_t len = strlen(piece);
+    len = len < STATUS_LINE_SIZE - 1 - n ? len : STATUS_LINE_SIZE - 1 - n;
+    memcpy(buf + n, piece, len);
+    return n + len;
+}
+
+// Makes rec's line with its line end into buf and notes in l what it was
+// made from and where its texts and remaining time stand; its length.
+size_t make_line(char (&buf)[STATUS_LINE_SIZE], StatusLine &l, const ClientRecord &rec,
+                 int connected, uint32_t remaining)
+{
+    char id[16], limit[LIMIT_TEXT_SIZE], left[16];
+    snprintf(id, sizeof id, "%d", static_cast<int>(rec.id));
+    format_limit(limit, sizeof limit, rec.limit_minutes);
+    remaining_text(left, remaining);
+    const char *values[LV_COUNT] = {
+        rec.mac, rec.type, rec.name, rec.host, ip_text(rec), left,
+        id, yes_no(rec.timer_on != 0), yes_no(rec.schedule_on != 0), limit,
+        yes_no(connected != 0), yes_no(rec.valid == 0), "",
+    };
+    size_t n = 0;
+    l.verbatim = 0;
+    for (const auto &row : LINE_ROWS) {
+        n = put(buf, n, row.lead);
+        size_t start = n;
+        const char *value = values[row.value];
+        if (row.value < SF_REMAINING) {
+            n += json_escape(buf + n, sizeof buf - n, value);
+            if (n - start == strlen(value))
+                l.verbatim = static_cast<uint8_t>(l.verbatim | 1u << row.value);
+        } else {
+            n = put(buf, n, value);
+        }
+        if (row.value <= SF_REMAINING) {
+            l.at[row.value] = static_cast<uint16_t>(start);
+            l.size[row.value] = static_cast<uint16_t>(n - start);
+        }
+    }
+    l.id = rec.id;
+    l.limit_minutes = rec.limit_minutes;
+    l.remaining = remaining;
+    l.flags = flags_of(rec, connected);
+    return n;
+}
+
+// The line shows text t as field f: the text stands there unescaped.
+bool shows(const StatusLine &l, StatusField f, const char *t)
+{
+    return (l.verbatim >> f & 1) && strncmp(l.text + l.at[f], t, l.size[f]) == 0 &&
+           t[l.size[f]] == '\0';
+}
+
+// The line makes the same text from rec, but for the remaining time.
+bool same_but_remaining(const StatusLine &l, const ClientRecord &rec, int connected)
+{
+    return l.text && l.id == rec.id && l.limit_minutes == rec.limit_minutes &&
+           l.flags == flags_of(rec, connected) && shows(l, SF_MAC, rec.mac) &&
+           shows(l, SF_TYPE, rec.type) && shows(l, SF_NAME, rec.name) &&
+           shows(l, SF_HOST, rec.host) && shows(l, SF_IP, ip_text(rec));
+}
+
+// The line of the slot made again (the file changes when its text does);
+// when its buffer cannot grow, the line is forgotten and the pass does not
+// publish.
+void remake(StatusFile &sf, StatusLine &l, const ClientRecord &rec, int connected,
+            uint32_t remaining)
+{
+    char buf[STATUS_LINE_SIZE];
+    size_t n = make_line(buf, l, rec, connected, remaining);
+    // A line with a text that escaping changed is made again in every pass,
+    // mostly the same.
+    if (l.text && n == l.len && memcmp(l.text, buf, n) == 0)
+        return;
+    if (n > l.room) {
+        char *grown = static_cast<char *>(realloc(l.text, n));
+        if (!grown) {
+            free(l.text);
+            l.text = nullptr;
+            l.len = l.room = 0;
+            sf.incomplete = true;
+            return;
+        }
+        l.text = grown;
+        l.room = static_cast<uint16_t>(n);
+    }
+    memcpy(l.text, buf, n);
+    l.len = static_cast<uint16_t>(n);
+    sf.current = false;
+}
+
+// The slots from sf.next up to end have no line in this pass.
+void drop_lines(StatusFile &sf, int end)
+{
+    for (; sf.next < end; sf.next++) {
+        StatusLine &l = sf.lines[sf.next];
+        if (l.listed) {
+            l.listed = false;
+            sf.current = false;
+        }
+    }
 }
 
 }  // namespace
@@ -128,40 +295,83 @@ bool lookup_lease(const char *path, const char *mac, char *ip, size_t size)
     return found;
 }
 
-bool status_open(StatusFile &sf, const char *dir)
+void format_status_line(char *line, size_t size, const ClientRecord &rec, int connected,
+                        uint32_t remaining)
 {
-    char tmp_path[STATUS_PATH_SIZE];
-    snprintf(tmp_path, sizeof tmp_path, "%s/status.tmp", dir);
-    snprintf(sf.next_path, sizeof sf.next_path, "%s/status.new", dir);
-    snprintf(sf.path, sizeof sf.path, "%s/status", dir);
-    sf.tmp = create_afresh(tmp_path);
-    if (!sf.tmp)
-        return false;
-    sf.next = create_afresh(sf.next_path);
-    return true;
+    char buf[STATUS_LINE_SIZE];
+    StatusLine l;
+    size_t n = make_line(buf, l, rec, connected, remaining);
+    buf[n - 1] = '\0';  // no line end
+    snprintf(line, size, "%s", buf);
 }
 
-void status_put(StatusFile &sf, const char *line)
+void status_begin(StatusFile &sf, const char *dir)
 {
-    fputs(line, sf.tmp);
-    fputc('\n', sf.tmp);
-    if (sf.next) {
-        fputs(line, sf.next);
-        fputc('\n', sf.next);
+    // Another folder (tests point kids_dir elsewhere) has no file yet.
+    if (sf.dir != dir)
+        sf.current = false;
+    sf.dir = dir;
+    sf.next = 0;
+    sf.incomplete = false;
+}
+
+void status_put(StatusFile &sf, int slot, const ClientRecord &rec, int connected,
+                uint32_t remaining)
+{
+    if (slot < sf.next || slot >= MAX_CLIENTS)
+        return;
+    drop_lines(sf, slot);
+    sf.next = slot + 1;
+    StatusLine &l = sf.lines[slot];
+    if (!l.listed) {
+        l.listed = true;
+        sf.current = false;
     }
+    if (same_but_remaining(l, rec, connected)) {
+        if (l.remaining == remaining)
+            return;
+        // The time alone changed: put in place when it is as long.
+        char left[16];
+        size_t len = remaining_text(left, remaining);
+        if (len == l.size[SF_REMAINING]) {
+            memcpy(l.text + l.at[SF_REMAINING], left, len);
+            l.remaining = remaining;
+            sf.current = false;
+            return;
+        }
+    }
+    remake(sf, l, rec, connected, remaining);
 }
 
 bool status_publish(StatusFile &sf)
 {
-    fclose(sf.tmp);
-    sf.tmp = nullptr;
-    if (!sf.next)
+    drop_lines(sf, MAX_CLIENTS);
+    if (sf.incomplete)
         return false;
-    bool whole = !ferror(sf.next);
-    whole = fclose(sf.next) == 0 && whole;
-    sf.next = nullptr;
-    if (whole && rename(sf.next_path, sf.path) == 0)
+    if (sf.current)
         return true;
-    unlink(sf.next_path);
+    char path[STATUS_PATH_SIZE], next_path[STATUS_PATH_SIZE];
+    snprintf(path, sizeof path, "%s/status", sf.dir);
+    snprintf(next_path, sizeof next_path, "%s/status.new", sf.dir);
+    FILE *f = create_afresh(next_path);
+    if (!f)
+        return false;
+    // The whole file in one write, straight from the lines.
+    struct iovec parts[MAX_CLIENTS];
+    int count = 0;
+    size_t total = 0;
+    for (StatusLine &l : sf.lines) {
+        if (l.listed) {
+            parts[count++] = {l.text, l.len};
+            total += l.len;
+        }
+    }
+    bool whole = writev(fileno(f), parts, count) == static_cast<ssize_t>(total);
+    whole = fclose(f) == 0 && whole;
+    if (whole && rename(next_path, path) == 0) {
+        sf.current = true;
+        return true;
+    }
+    unlink(next_path);
     return false;
 }

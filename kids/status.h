@@ -1,14 +1,19 @@
 // The status file that the web interface reads, and the DHCP lease lookup
 // that gives its IP addresses.
 //
-// A pass writes status.tmp as it always has and, line for line, the same
-// content into status.new, which it renames over status at the end: a
-// reader of status sees either the previous pass's file or this one's,
-// never a part of one, and no process is started for it.
+// The file holds one line per client in use, in slot order. Its lines are
+// kept from pass to pass (StatusFile): a pass makes a client's line again
+// only when a value it shows changed, puts a new remaining time into the
+// line it has, and writes the file only when a line changed, came or went.
+// Written, it goes to status.new, renamed over status: a reader of status
+// sees one pass's whole file, never a part of one, and no process is
+// started for it.
 #pragma once
 
 #include <cstddef>
-#include <cstdio>
+#include <cstdint>
+
+#include "kids.h"
 
 constexpr char KIDS_DIR[] = "/tmp/kidstimer";
 constexpr char LEASE_FILE[] = "/tmp/dhcp.leases";
@@ -34,20 +39,48 @@ size_t json_escape(char *dst, size_t size, const char *text);
 // the address does not fit ip (size - 1 characters).
 bool lookup_lease(const char *path, const char *mac, char *ip, size_t size);
 
-struct StatusFile {
-    FILE *tmp = nullptr;   // status.tmp
-    FILE *next = nullptr;  // status.new: renamed over status on publication
-    char next_path[STATUS_PATH_SIZE] = "";
-    char path[STATUS_PATH_SIZE] = "";
+// The texts a line shows, and its remaining time, by their place in the line.
+enum StatusField { SF_MAC, SF_TYPE, SF_NAME, SF_HOST, SF_IP, SF_REMAINING, SF_COUNT };
+
+// One slot's line with its line end, and the values it was made from: its
+// numbers as numbers, its texts by their place in the line (a text that
+// escaping left as it was is compared there; one it changed makes the line
+// again in every pass).
+struct StatusLine {
+    char *text = nullptr;  // malloc'd, kept for the next pass; null: none made
+    uint16_t len = 0, room = 0;
+    uint16_t at[SF_COUNT] = {}, size[SF_COUNT] = {};
+    uint8_t verbatim = 0;  // bit f: text f stands in the line as it is
+    uint8_t flags = 0;     // its true/false values, one bit each
+    bool listed = false;   // in the file as last made
+    int32_t id = 0, limit_minutes = 0;
+    uint32_t remaining = 0;
 };
 
-// Creates DIR/status.tmp and DIR/status.new afresh (create_afresh(): never
-// through a link). false when status.tmp cannot be created (nothing is
-// left open then).
-bool status_open(StatusFile &sf, const char *dir = KIDS_DIR);
-// Adds one line; the line end is added here.
-void status_put(StatusFile &sf, const char *line);
-// Closes both files and renames status.new over DIR/status, unless
-// status.new could not be made or written in full, in which case the
-// published file stays as it was. true when it was replaced.
+// The daemon keeps one for its life (the lines' buffers are never freed);
+// a test that makes its own frees them.
+struct StatusFile {
+    StatusLine lines[MAX_CLIENTS];
+    // All zero to begin with (no room in the program's data).
+    const char *dir = nullptr;
+    int next = 0;              // first slot this pass has not reached
+    bool current = false;      // status holds the lines as they are
+    bool incomplete = false;   // a line could not be kept in this pass
+};
+
+// A pass: status_begin(), status_put() for each client in use, status_publish().
+// Begins a pass that publishes into DIR/status (a DIR other than the last
+// pass's is written whatever changed). No file is touched.
+void status_begin(StatusFile &sf, const char *dir = KIDS_DIR);
+// The line of the client in slot (slots in rising order within a pass; the
+// slots passed over have no line): kept, its remaining time put in, or made
+// again from rec as format_status_line() (daemon.h) makes it.
+void status_put(StatusFile &sf, int slot, const ClientRecord &rec, int connected,
+                uint32_t remaining);
+// Ends the pass. When its lines differ from what status holds (or status
+// was not written since the start, or the last write failed), writes them
+// to DIR/status.new (create_afresh(): never through a link) and renames it
+// over DIR/status; when status.new cannot be made or written in full,
+// status stays as it was and the next pass tries again. true when status
+// holds this pass's lines.
 bool status_publish(StatusFile &sf);

@@ -408,7 +408,7 @@ TEST_F(Kids, MacInCapitalsIsOneClientAndEnforced)
     wait_acl(A, 6);
     EXPECT_EQ(acl_commands(), on_all("ACLAddEntry", A));
     // Listed between two passes: within one, status.new stands beside them.
-    const std::string listing = A + ".conf\nglobal_settings\nstate\nstatus\nstatus.tmp\n";
+    const std::string listing = A + ".conf\nglobal_settings\nstate\nstatus\n";
     EXPECT_TRUE(wait_until([&] { return r.run({"ls", "/tmp/kidstimer"}).out == listing; }, 10))
         << r.run({"ls", "/tmp/kidstimer"}).out;
     Lines lines = lines_of(status());
@@ -451,7 +451,6 @@ TEST_F(Kids, LinksPlantedInTheFolderAreNeverWrittenThrough)
         std::string name, target;
     } plants[] = {
         {"status.new", "etc/target_status_new"},
-        {"status.tmp", "etc/target_status_tmp"},
         {A + ".conf.new", "etc/target_conf_new"},
         {"global_settings", "etc/target_global"},
         {B + ".conf", "etc/target_conf"},
@@ -484,7 +483,7 @@ TEST_F(Kids, LinksPlantedInTheFolderAreNeverWrittenThrough)
     Line seen{.mac = A, .type = "Unknown", .host = "Unknown", .connected = true};
     EXPECT_EQ(status(), seen.text());
     EXPECT_EQ(r.read("tmp/kidstimer/global_settings"), "TimerOn=1\nScheduleOn=1\n");
-    for (const char *name : {"status", "status.tmp", "global_settings", "3c:22:fb:10:20:31.conf"}) {
+    for (const char *name : {"status", "global_settings", "3c:22:fb:10:20:31.conf"}) {
         struct stat st;
         ASSERT_EQ(lstat(r.path("tmp/kidstimer/" + std::string(name)).c_str(), &st), 0) << name;
         EXPECT_TRUE(S_ISREG(st.st_mode)) << name;
@@ -621,6 +620,34 @@ TEST_F(Kids, SteadyStatePassStartsNoProcess)
     }
     EXPECT_GE(passes(), 8u);
     EXPECT_TRUE(r.exists("tmp/kidstimer/" + B + ".conf"));
+}
+
+// With nobody associated and nothing changed the status file is left as it
+// is, a name that escaping changes included; a name a reload changed shows
+// in the next pass's file.
+TEST_F(Kids, IdleDaemonLeavesTheStatusFileUntilALineChanges)
+{
+    conf(Conf{.mac = A, .name = "Tom \"x\"", .timer = 1, .set_time = "2:00"});
+    start_daemon();
+    Line tom{.mac = A, .name = "Tom \\\"x\\\"", .timer = true, .limit = "2:00",
+             .remaining = "2:00:00"};
+    EXPECT_TRUE(wait_until([&] { return status() == tom.text(); }, 10)) << status();
+    // The file as written: a new one has another inode or time.
+    auto written = [&] {
+        struct stat st{};
+        stat(r.path("tmp/kidstimer/status").c_str(), &st);
+        return std::to_string(st.st_ino) + " " + std::to_string(st.st_mtim.tv_sec) + "." +
+               std::to_string(st.st_mtim.tv_nsec);
+    };
+    const std::string first = written();
+    wait_passes(4);
+    EXPECT_EQ(written(), first);
+
+    conf(Conf{.mac = A, .name = "Tom", .timer = 1, .set_time = "2:00"});
+    usr1();
+    tom.name = "Tom";
+    EXPECT_TRUE(wait_until([&] { return status() == tom.text(); }, 10)) << status();
+    EXPECT_NE(written(), first);
 }
 
 // On the day the clocks go back, 02:30 comes 3.5 hours after midnight: a
