@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include "kids.h"
-#include "seam.h"
 
 const char *sys_net_dir = "/sys/class/net";
 int link_fd = -1;
@@ -115,14 +114,14 @@ void take_in(const unsigned char *buf, size_t n)
     }
 }
 
-// Receives until nothing is left, taking the notifications in when `keep`;
+// Reads until nothing is left, taking the notifications in when `keep`;
 // false when some were lost (or cannot be received).
 bool receive(bool keep)
 {
     alignas(nlmsghdr) unsigned char buf[4096];
     bool whole = true;
     for (;;) {
-        ssize_t n = seam_recv(link_fd, buf, sizeof buf, 0);
+        ssize_t n = seam_read(link_fd, buf, sizeof buf);
         if (n >= 0) {
             if (keep)
                 take_in(buf, static_cast<size_t>(n));
@@ -135,8 +134,6 @@ bool receive(bool keep)
 }
 
 }  // namespace
-
-void open_link_watch() { link_fd = seam_link_listener(); }
 
 // Up (IFF_UP in flags): a list to fill. One that is down is filled by the
 // driver when it comes up.

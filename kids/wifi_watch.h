@@ -19,7 +19,7 @@
 //
 // The listener is opened at start-up (open_link_watch()) and read without
 // blocking once a pass. Where no listener can be had, and once after
-// notifications were lost (a receive fails with ENOBUFS: its queue overran),
+// notifications were lost (a read fails with ENOBUFS: its queue overran),
 // the daemon looks at sysfs instead, as Linux shows the same there: an
 // interface taken down and up again counts more carrier changes
 // (/sys/class/net/IF/carrier_changes), one registered afresh has a new
@@ -34,13 +34,15 @@
 // the first block after none likewise takes the interfaces as sysfs shows
 // them (one down as stale).
 //
-// Cost a pass: one receive that finds nothing, whether or not a client is
+// Cost a pass: one read that finds nothing, whether or not a client is
 // blocked (with none blocked what it finds is dropped); the look at sysfs
 // (two small files per interface, three for one that changed) only at the
 // first block after none, after a loss, and in every pass while a client
 // is blocked where no listener can be had. No process is started for it.
 // Single-threaded, as the rest of the daemon.
 #pragma once
+
+#include "seam.h"
 
 // Folder of the interfaces: "/sys/class/net"; only tests point it
 // elsewhere.
@@ -49,7 +51,7 @@ extern const char *sys_net_dir;
 extern int link_fd;
 
 // Opens the listener, once at start-up, before the first pass.
-void open_link_watch();
+inline void open_link_watch() { link_fd = seam_link_listener(); }
 
 // set_acl calls this before it adds a MAC: the first block after none
 // takes the interfaces as they are (one down as stale), so a restart right

@@ -1,6 +1,6 @@
 // The one way product code reaches a device or the Wi-Fi driver.
 //
-// The calls mirror open(2), socket(2), ioctl(2), recv(2) and close(2) and
+// The calls mirror open(2), socket(2), ioctl(2), read(2) and close(2) and
 // keep their contract: -1 with errno set on failure, the request's own result otherwise.
 // The router build maps them straight onto the system calls. The simulated
 // build answers the settings device (/dev/apsoc_nvram), the Wi-Fi private
@@ -22,7 +22,7 @@ int seam_close(int fd);
 // A socket that hears the kernel's link notifications (RTM_NEWLINK and
 // RTM_DELLINK, as NETLINK_ROUTE sends them to the group RTMGRP_LINK: one
 // or more messages a datagram), nonblocking and closed on exec; -1 with
-// errno set when none can be had. A recv(2) on it fails with ENOBUFS once
+// errno set when none can be had. A read on it fails with ENOBUFS once
 // after notifications were lost because its queue was full.
 int seam_link_listener();
-ssize_t seam_recv(int fd, void *buf, size_t len, int flags);
+ssize_t seam_read(int fd, void *buf, size_t len);

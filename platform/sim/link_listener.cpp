@@ -7,10 +7,10 @@
 //
 // Overrun: a Unix datagram queue holds a few datagrams only
 // (net.unix.max_dgram_qlen), and a send to a full one fails with EAGAIN.
-// The sender then makes the file NAME.lost and tries once more. A receive
+// The sender then makes the file NAME.lost and tries once more. A read
 // that takes a datagram removes that file if there is one (an unlink
 // costing one system call per datagram, none in a pass that finds nothing)
-// and the next receive fails with ENOBUFS, as netlink's does once after an
+// and the next read fails with ENOBUFS, as netlink's does once after an
 // overrun. Either the second try queues a datagram or the queue is still
 // full: both times a datagram is received after the file was made, so no
 // loss goes unreported; a second try that goes through reports one that
@@ -72,14 +72,14 @@ int sim_link_listener()
     return -1;
 }
 
-ssize_t sim_link_recv(int fd, void *buf, size_t len, int flags)
+ssize_t sim_link_read(int fd, void *buf, size_t len)
 {
     if (lost) {
         lost = false;
         errno = ENOBUFS;
         return -1;
     }
-    ssize_t n = recv(fd, buf, len, flags);
+    ssize_t n = read(fd, buf, len);
     if (n >= 0 && unlink(lost_path) == 0)
         lost = true;
     return n;

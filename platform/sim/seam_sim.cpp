@@ -90,11 +90,11 @@ int seam_link_listener()
     return fd;
 }
 
-ssize_t seam_recv(int fd, void *buf, size_t len, int flags)
+ssize_t seam_read(int fd, void *buf, size_t len)
 {
     if (fd >= 0 && fd < kMaxFd && kinds[fd] == Kind::link)
-        return sim_link_recv(fd, buf, len, flags);
-    return ::recv(fd, buf, len, flags);
+        return sim_link_read(fd, buf, len);
+    return ::read(fd, buf, len);
 }
 
 int seam_ioctl(int fd, unsigned long request, void *arg)

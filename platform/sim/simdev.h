@@ -35,5 +35,5 @@ int sim_dpi_request(unsigned long request, void *block);
 // The link listener (link_listener.cpp): opens it, receives on it, and
 // removes its files when it is closed.
 int sim_link_listener();
-ssize_t sim_link_recv(int fd, void *buf, size_t len, int flags);
+ssize_t sim_link_read(int fd, void *buf, size_t len);
 void sim_link_close();
