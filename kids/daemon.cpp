@@ -162,6 +162,7 @@ int run_daemon(int argc, char **argv, bool detach)
     }
     record_daemon_pid();
     install_handlers();
+    open_link_watch();
     clear_client_table();
     bool loop = true;
     if (argc > 1 && strcmp(argv[1], "no_timer") == 0) {

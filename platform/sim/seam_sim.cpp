@@ -1,6 +1,6 @@
-// Simulated backend of the seam: device paths and the Wi-Fi socket are
-// remembered per descriptor and their requests answered by the simulated
-// devices; everything else goes to the system.
+// Simulated backend of the seam: device paths, the Wi-Fi socket and the
+// link listener are remembered per descriptor and their requests answered
+// by the simulated devices; everything else goes to the system.
 #include "seam.h"
 #include "simdev.h"
 
@@ -14,7 +14,7 @@
 
 namespace {
 
-enum class Kind : unsigned char { none, nvram, wifi, dpi };
+enum class Kind : unsigned char { none, nvram, wifi, dpi, link };
 
 constexpr int kMaxFd = 1024;
 Kind kinds[kMaxFd];
@@ -76,6 +76,27 @@ int seam_socket(int domain, int type, int protocol)
     return fd;
 }
 
+int seam_link_listener()
+{
+    int fd = sim_link_listener();
+    if (fd >= kMaxFd) {
+        sim_link_close();
+        ::close(fd);
+        errno = EMFILE;
+        return -1;
+    }
+    if (fd >= 0)
+        kinds[fd] = Kind::link;
+    return fd;
+}
+
+ssize_t seam_read(int fd, void *buf, size_t len)
+{
+    if (fd >= 0 && fd < kMaxFd && kinds[fd] == Kind::link)
+        return sim_link_read(fd, buf, len);
+    return ::read(fd, buf, len);
+}
+
 int seam_ioctl(int fd, unsigned long request, void *arg)
 {
     Kind kind = fd >= 0 && fd < kMaxFd ? kinds[fd] : Kind::none;
@@ -86,6 +107,7 @@ int seam_ioctl(int fd, unsigned long request, void *arg)
         return sim_wifi_request(request, arg);
     case Kind::dpi:
         return sim_dpi_request(request, arg);
+    case Kind::link:
     case Kind::none:
         break;
     }
@@ -94,7 +116,10 @@ int seam_ioctl(int fd, unsigned long request, void *arg)
 
 int seam_close(int fd)
 {
-    if (fd >= 0 && fd < kMaxFd)
+    if (fd >= 0 && fd < kMaxFd) {
+        if (kinds[fd] == Kind::link)
+            sim_link_close();
         kinds[fd] = Kind::none;
+    }
     return ::close(fd);
 }

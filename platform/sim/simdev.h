@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstddef>
+#include <sys/types.h>
 
 // root + rel ("/sim/nvram") into out; false when it does not fit.
 bool sim_path(char *out, size_t size, const char *rel);
@@ -30,3 +31,9 @@ bool sim_request_fails(unsigned long request, const char *block, const char *nam
 int sim_nvram_request(unsigned long request, void *record);
 int sim_wifi_request(unsigned long request, void *iwreq);
 int sim_dpi_request(unsigned long request, void *block);
+
+// The link listener (link_listener.cpp): opens it, receives on it, and
+// removes its files when it is closed.
+int sim_link_listener();
+ssize_t sim_link_read(int fd, void *buf, size_t len);
+void sim_link_close();

@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "kids_router.h"
+#include "link_notify.h"
 
 namespace {
 
@@ -252,10 +253,14 @@ INSTANTIATE_TEST_SUITE_P(Driver, KidsWifiRestart, ::testing::Values("", "reload"
 TEST_F(KidsDaemon, StartedWhileTheInterfacesAreDownBlocksOnceTheyAreUp)
 {
     auto interfaces = [&](bool up) {
+        Lines told;  // as Linux tells a program that listens for link changes
         for (const std::string &i : kAclIfs) {
             r.write("sys/class/net/" + i + "/flags", up ? "0x1003\n" : "0x1002\n");
             r.write("sys/class/net/" + i + "/operstate", up ? "up\n" : "down\n");
+            told.push_back("new:" + i + ":" + lines_of(r.read("sys/class/net/" + i + "/ifindex"))[0] +
+                           (up ? ":0x1003" : ":0x1002"));
         }
+        EXPECT_EQ(notify_links(r, told), 0);
     };
     conf(kBlocked);
     start_daemon();
