@@ -188,6 +188,12 @@ void scan_conf_files();
 // that is not well-formed; a file that cannot be written whole (full file
 // system) leaves the previous one as it was.
 void write_conf_file(const ClientRecord &rec);
+// The conf file of rec, named by mac (lower case, well-formed), into out:
+// its length, or 0 when it does not fit. set_time is the SetTime value as
+// written; null: rec's limit as format_limit() writes it.
+constexpr size_t CONF_TEXT_SIZE = 1152;  // fits a 99-character name and rows of "-128"
+size_t conf_file_text(char *out, size_t size, const char *mac, const ClientRecord &rec,
+                 const char *set_time);
 void write_default_conf_file(const char *mac);
 // Global flags from KIDS_DIR/global_settings; a missing file or a value
 // that is not a number leaves a flag as it was.
