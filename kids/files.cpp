@@ -55,10 +55,15 @@ bool write_file_whole(const char *path, const char *text, size_t len, bool durab
     if (whole && rename(next, path) == 0) {
         if (durable) {
             // The folder holds the new name only once its entry is written.
-            const char *slash = strrchr(path, '/');
-            char dir[LINE_SIZE];
-            snprintf(dir, sizeof dir, "%.*s", slash ? static_cast<int>(slash - path) : 1,
-                     slash ? (slash == path ? "/" : path) : ".");
+            char dir[sizeof next];
+            memcpy(dir, next, static_cast<size_t>(n) + 1);
+            char *slash = strrchr(dir, '/');
+            if (!slash)
+                memcpy(dir, ".", 2);
+            else if (slash == dir)
+                dir[1] = '\0';
+            else
+                *slash = '\0';
             int dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
             if (dir_fd >= 0) {
                 fsync(dir_fd);

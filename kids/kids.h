@@ -154,7 +154,7 @@ extern const char *kids_dir;
 
 // The MAC of a kidsconf section that has none; its conf file is never
 // scanned.
-constexpr char ZERO_MAC[] = "00:00:00:00:00:00";
+inline constexpr char ZERO_MAC[] = "00:00:00:00:00:00";
 
 // Six pairs of hex digits joined by colons, nothing else.
 constexpr size_t MAC_TEXT_LEN = 17;
