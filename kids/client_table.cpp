@@ -383,26 +383,29 @@ size_t conf_file_text(char *out, size_t size, const char *mac, const ClientRecor
     return n < size ? n : 0;
 }
 
-void write_conf_file(const ClientRecord &rec)
+namespace {
+
+// KIDS_DIR/MAC.conf of mac with the conf file of rec (its own MAC aside).
+void write_conf(const char *mac, const ClientRecord &rec, const char *set_time)
 {
-    char path[LINE_SIZE], mac[MAC_TEXT_LEN + 1], text[CONF_TEXT_SIZE];
-    if (!conf_path(path, sizeof path, rec.mac) || !mac_lower(mac, rec.mac))
+    char path[LINE_SIZE], lower[MAC_TEXT_LEN + 1], text[CONF_TEXT_SIZE];
+    if (!conf_path(path, sizeof path, mac) || !mac_lower(lower, mac))
         return;
-    size_t len = conf_file_text(text, sizeof text, mac, rec, nullptr);
+    size_t len = conf_file_text(text, sizeof text, lower, rec, set_time);
     if (len)
         write_file_whole(path, text, len);
 }
 
-void write_default_conf_file(const char *text)
+}  // namespace
+
+void write_conf_file(const ClientRecord &rec) { write_conf(rec.mac, rec, nullptr); }
+
+void write_default_conf_file(const char *mac)
 {
-    char path[LINE_SIZE], mac[MAC_TEXT_LEN + 1], conf[CONF_TEXT_SIZE];
-    if (!conf_path(path, sizeof path, text) || !mac_lower(mac, text))
-        return;
     // Under the parent's rule for new devices.
-    size_t len =
-        default_conf_text(conf, sizeof conf, mac, global_new_devices, global_new_device_limit);
-    if (len)
-        write_file_whole(path, conf, len);
+    ClientRecord rec;
+    const char *set_time = default_conf_record(rec, global_new_devices, global_new_device_limit);
+    write_conf(mac, rec, set_time);
 }
 
 namespace {

@@ -93,6 +93,9 @@ void read_new_devices(const char *word, const char *limit, int32_t *rule, int32_
 // The global settings file's line of the rule, with its line end: "" for
 // allow, "NewDevices=hold\n", "NewDevices=limit H:MM\n".
 void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit);
+// The record of a default conf file under rule into rec; the SetTime text
+// it is written with (null: rec's limit, for conf_file_text()).
+const char *default_conf_record(ClientRecord &rec, int32_t rule, int32_t limit);
 // The default conf file of mac (lower case, well-formed) under rule into
 // out; its length, or 0 when it does not fit.
 size_t default_conf_text(char *out, size_t size, const char *mac, int32_t rule, int32_t limit);

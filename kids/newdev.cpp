@@ -108,14 +108,21 @@ void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit
         out[0] = '\0';
 }
 
-size_t default_conf_text(char *out, size_t size, const char *mac, int32_t rule, int32_t limit)
+const char *default_conf_record(ClientRecord &rec, int32_t rule, int32_t limit)
 {
-    ClientRecord rec{};
+    rec = ClientRecord{};
     rec.id = -1;
     rec.timer_on = rule == NEW_LIMIT;
     rec.limit_minutes = limit;
     rec.valid = rule != NEW_HOLD;
-    return conf_file_text(out, size, mac, rec, rule == NEW_LIMIT ? nullptr : "00:00");
+    return rule == NEW_LIMIT ? nullptr : "00:00";
+}
+
+size_t default_conf_text(char *out, size_t size, const char *mac, int32_t rule, int32_t limit)
+{
+    ClientRecord rec;
+    const char *set_time = default_conf_record(rec, rule, limit);
+    return conf_file_text(out, size, mac, rec, set_time);
 }
 
 bool slot_due_back(const ClientRecord &rec, int connected, uint32_t now_mono, int32_t rule)
