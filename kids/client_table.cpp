@@ -221,9 +221,10 @@ bool glob_conf_files(glob_t &g, const char *mac)
     for (size_t i = 0; i < MAC_TEXT_LEN; i++) {
         char c = hex_lower(mac[i]);
         if (c >= 'a') {
-            const char either[] = {'[', c, static_cast<char>(c - 'a' + 'A'), ']'};
-            memcpy(pattern + len, either, sizeof either);
-            len += sizeof either;
+            pattern[len++] = '[';
+            pattern[len++] = c;
+            pattern[len++] = static_cast<char>(c - 'a' + 'A');
+            pattern[len++] = ']';
         } else {
             pattern[len++] = c;
         }
