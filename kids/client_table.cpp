@@ -1,7 +1,5 @@
 // The client table and the conf files that fill it.
-#include <cctype>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <glob.h>
 #include <strings.h>
@@ -25,6 +23,9 @@ bool is_hex(char c)
 {
     return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
+
+// A character of a well-formed MAC in lower case.
+char hex_lower(char c) { return c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // The lines a conf file holds when its writer has finished it: each key of
 // the format, through "Valid=", the last one written.
@@ -93,9 +94,8 @@ unsigned apply_conf_line(ClientRecord &rec, const char *line, bool *changed)
     } else if ((v = strstr(line, "Schedule")) && v[8] >= '0' && v[8] <= '9') {
         // "ScheduleD=" then the values: the row index comes from the file,
         // and only 0 to 6 name a row.
-        char *end;
-        long day = strtol(v + 8, &end, 10);
-        if (day < 0 || day >= WEEKDAYS || end != v + 9)
+        int day = v[8] - '0';
+        if (day >= WEEKDAYS || (v[9] >= '0' && v[9] <= '9'))
             return 0;
         parse_schedule_row(rec.schedule[day], v + 10);
         return KEY_SCHEDULE_0 << day;
@@ -112,9 +112,13 @@ int32_t effective_switch(int32_t global_flag, int32_t own)
 
 int32_t parse_limit(const char *text)
 {
-    // Wraps like the router's 32-bit arithmetic instead of overflowing.
-    int hours = 0, minutes = 0;
-    sscanf(text, "%d:%d", &hours, &minutes);
+    // "H:M", or "H" alone; each number saturates as strtol's on the router,
+    // and the sum wraps like the router's 32-bit arithmetic instead of
+    // overflowing.
+    const char *end;
+    int hours = dec(text, &end), minutes = 0;
+    if (end != text && *end == ':')
+        minutes = dec(end + 1);
     return static_cast<int32_t>(static_cast<uint32_t>(hours) * 60u +
                                 static_cast<uint32_t>(minutes));
 }
@@ -163,7 +167,7 @@ bool mac_lower(char out[MAC_TEXT_LEN + 1], const char *mac)
     if (!mac_well_formed(mac))
         return false;
     for (size_t i = 0; i <= MAC_TEXT_LEN; i++)
-        out[i] = static_cast<char>(tolower(static_cast<unsigned char>(mac[i])));
+        out[i] = hex_lower(mac[i]);
     return true;
 }
 
@@ -246,14 +250,17 @@ bool glob_conf_files(glob_t &g, const char *mac)
         return false;
     size_t len = static_cast<size_t>(n);
     for (size_t i = 0; i < MAC_TEXT_LEN; i++) {
-        char c = mac[i];
-        if (isalpha(static_cast<unsigned char>(c)))
-            len += static_cast<size_t>(snprintf(pattern + len, sizeof pattern - len, "[%c%c]",
-                                                tolower(c), toupper(c)));
-        else
+        char c = hex_lower(mac[i]);
+        if (c >= 'a') {
+            pattern[len++] = '[';
             pattern[len++] = c;
+            pattern[len++] = static_cast<char>(c - 'a' + 'A');
+            pattern[len++] = ']';
+        } else {
+            pattern[len++] = c;
+        }
     }
-    snprintf(pattern + len, sizeof pattern - len, ".conf");
+    memcpy(pattern + len, ".conf", sizeof ".conf");
     return glob(pattern, 0, nullptr, &g) == 0 && g.gl_pathc > 0;
 }
 
@@ -387,39 +394,50 @@ void scan_conf_files()
     }
 }
 
-void write_conf_file(const ClientRecord &rec)
+size_t conf_file_text(char *out, size_t size, const char *mac, const ClientRecord &rec,
+                 const char *set_time)
 {
-    char path[LINE_SIZE], mac[MAC_TEXT_LEN + 1];
-    if (!conf_path(path, sizeof path, rec.mac) || !mac_lower(mac, rec.mac))
-        return;
-    write_file_whole(path, [&rec, &mac](FILE *f) {
-        fprintf(f, "MAC=%s\n", mac);
-        fprintf(f, "ID=%d\n", rec.id);
-        fprintf(f, "MachineName=%s\n", rec.name);
-        fprintf(f, "TimerOn=%d\n", rec.timer_on);
-        fprintf(f, "ScheduleOn=%d\n", rec.schedule_on);
-        char limit[LIMIT_TEXT_SIZE];
+    char limit[LIMIT_TEXT_SIZE];
+    if (!set_time) {
         format_limit(limit, sizeof limit, rec.limit_minutes);
-        fprintf(f, "SetTime=%s\n", limit);
-        for (int d = 0; d < WEEKDAYS; d++) {
-            char row[ROW_TEXT_SIZE];
-            format_schedule_row(row, sizeof row, rec.schedule[d]);
-            fprintf(f, "Schedule%d=%s\n", d, row);
-        }
-        fprintf(f, "Valid=%d\n", rec.valid);
-    });
+        set_time = limit;
+    }
+    size_t n = static_cast<size_t>(
+        snprintf(out, size, "MAC=%s\nID=%d\nMachineName=%s\nTimerOn=%d\nScheduleOn=%d\nSetTime=%s\n",
+                 mac, rec.id, rec.name, rec.timer_on, rec.schedule_on, set_time));
+    for (int d = 0; d < WEEKDAYS && n < size; d++) {
+        char row[ROW_TEXT_SIZE];
+        format_schedule_row(row, sizeof row, rec.schedule[d]);
+        n += static_cast<size_t>(snprintf(out + n, size - n, "Schedule%d=%s\n", d, row));
+    }
+    if (n < size)
+        n += static_cast<size_t>(snprintf(out + n, size - n, "Valid=%d\n", rec.valid));
+    return n < size ? n : 0;
 }
 
-void write_default_conf_file(const char *text)
+namespace {
+
+// KIDS_DIR/MAC.conf of mac with the conf file of rec (its own MAC aside).
+void write_conf(const char *mac, const ClientRecord &rec, const char *set_time)
 {
-    char path[LINE_SIZE], mac[MAC_TEXT_LEN + 1], conf[512];
-    if (!conf_path(path, sizeof path, text) || !mac_lower(mac, text))
+    char path[LINE_SIZE], lower[MAC_TEXT_LEN + 1], text[CONF_TEXT_SIZE];
+    if (!conf_path(path, sizeof path, mac) || !mac_lower(lower, mac))
         return;
-    // Under the parent's rule for new devices.
-    size_t len =
-        default_conf_text(conf, sizeof conf, mac, global_new_devices, global_new_device_limit);
+    size_t len = conf_file_text(text, sizeof text, lower, rec, set_time);
     if (len)
-        write_file_whole(path, [&conf, len](FILE *f) { fwrite(conf, 1, len, f); });
+        write_file_whole(path, text, len);
+}
+
+}  // namespace
+
+void write_conf_file(const ClientRecord &rec) { write_conf(rec.mac, rec, nullptr); }
+
+void write_default_conf_file(const char *mac)
+{
+    // Under the parent's rule for new devices.
+    ClientRecord rec;
+    const char *set_time = default_conf_record(rec, global_new_devices, global_new_device_limit);
+    write_conf(mac, rec, set_time);
 }
 
 namespace {
@@ -428,11 +446,11 @@ namespace {
 // there is none.
 bool parse_flag(const char *text, int32_t *value)
 {
-    char *end;
-    long v = strtol(text, &end, 10);
+    const char *end;
+    int v = dec(text, &end);
     if (end == text)
         return false;
-    *value = static_cast<int32_t>(v);
+    *value = v;
     return true;
 }
 

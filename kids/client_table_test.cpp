@@ -82,6 +82,40 @@ TEST_F(ClientTable, ConfFileRoundTrip)
     EXPECT_EQ(memcmp(got.schedule, rec.schedule, sizeof rec.schedule), 0);
 }
 
+// The whole file as written, byte for byte, for the widest record there is:
+// a name of 99 characters, negative values in the switches and the limit,
+// every schedule value "-128" (what a row of bad characters reads as).
+TEST_F(ClientTable, ConfFileWholeForTheWidestRecord)
+{
+    ClientRecord rec{};
+    rec.id = -2147483647 - 1;
+    strcpy(rec.mac, "AA:BB:CC:DD:EE:01");
+    memset(rec.name, 'n', TEXT_SIZE - 1);
+    rec.timer_on = -2147483647 - 1;
+    rec.schedule_on = -2147483647 - 1;
+    rec.limit_minutes = -2147483647 - 1;
+    rec.valid = -2147483647 - 1;
+    memset(rec.schedule, -128, sizeof rec.schedule);
+    write_conf_file(rec);
+
+    std::string rows(HOURS * 5 - 1, ',');
+    for (int h = 0; h < HOURS; h++)
+        rows.replace(static_cast<size_t>(h) * 5, 4, "-128");
+    std::string want = "MAC=aa:bb:cc:dd:ee:01\nID=-2147483648\nMachineName=" +
+                       std::string(TEXT_SIZE - 1, 'n') +
+                       "\nTimerOn=-2147483648\nScheduleOn=-2147483648\nSetTime=-35791394:-8\n";
+    for (int d = 0; d < WEEKDAYS; d++)
+        want += row_line(d, rows);
+    want += "Valid=-2147483648\n";
+    EXPECT_EQ(slurp(conf(kMac)), want);
+    // The text as the writer makes it, and nothing when it does not fit.
+    std::vector<char> text(CONF_TEXT_SIZE);
+    EXPECT_EQ(conf_file_text(text.data(), text.size(), kMac, rec, nullptr), want.size());
+    EXPECT_EQ(std::string(text.data()), want);
+    EXPECT_EQ(conf_file_text(text.data(), want.size(), kMac, rec, nullptr), 0u);
+    EXPECT_EQ(conf_file_text(text.data(), 10, kMac, rec, nullptr), 0u);
+}
+
 TEST_F(ClientTable, DefaultConfFileLoadsAsAnOpenClient)
 {
     write_default_conf_file(kMac);

@@ -68,7 +68,9 @@ bool hold_daemon_lock(const char *path, const char *second, int wait_seconds)
 void record_daemon_pid()
 {
     // The pid only serves a refusal's message: the lock holds without it.
+    char text[16];
+    int len = snprintf(text, sizeof text, "%d\n", static_cast<int>(getpid()));
     for (int fd : held_fds)
-        if (fd >= 0 && ftruncate(fd, 0) == 0)
-            dprintf(fd, "%d\n", static_cast<int>(getpid()));
+        if (fd >= 0 && ftruncate(fd, 0) == 0 && write(fd, text, static_cast<size_t>(len)) < 0)
+            continue;  // nothing to do about it: the lock holds
 }

@@ -9,11 +9,21 @@
 #include "common/console.h"
 #include "kids.h"
 
-FILE *create_afresh(const char *path)
+namespace {
+
+// create_afresh() as a file descriptor; -1 when that fails.
+int create_fd_afresh(const char *path)
 {
     if (unlink(path) != 0 && errno != ENOENT)
-        return nullptr;
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        return -1;
+    return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+}
+
+}  // namespace
+
+FILE *create_afresh(const char *path)
+{
+    int fd = create_fd_afresh(path);
     if (fd < 0)
         return nullptr;
     FILE *f = fdopen(fd, "w");
@@ -24,32 +34,40 @@ FILE *create_afresh(const char *path)
     return f;
 }
 
-bool write_file_whole(const char *path, void (*write_text)(FILE *f, const void *ctx),
-                      const void *ctx, bool durable)
+bool write_file_whole(const char *path, const char *text, size_t len, bool durable)
 {
     char next[LINE_SIZE + 8];
     int n = snprintf(next, sizeof next, "%s.new", path);
     if (n < 0 || static_cast<size_t>(n) >= sizeof next)
         return false;
-    FILE *f = create_afresh(next);
-    if (!f)
+    int fd = create_fd_afresh(next);
+    if (fd < 0)
         return false;
-    write_text(f, ctx);
-    bool whole = fflush(f) == 0 && !ferror(f);
+    bool whole = true;
+    for (size_t done = 0; whole && done < len;) {
+        ssize_t w = write(fd, text + done, len - done);
+        whole = w > 0;
+        done += whole ? static_cast<size_t>(w) : 0;
+    }
     if (durable)
-        whole = whole && fsync(fileno(f)) == 0;
-    whole = fclose(f) == 0 && whole;
+        whole = whole && fsync(fd) == 0;
+    whole = close(fd) == 0 && whole;
     if (whole && rename(next, path) == 0) {
         if (durable) {
             // The folder holds the new name only once its entry is written.
-            const char *slash = strrchr(path, '/');
-            char dir[LINE_SIZE];
-            snprintf(dir, sizeof dir, "%.*s", slash ? static_cast<int>(slash - path) : 1,
-                     slash ? (slash == path ? "/" : path) : ".");
-            int fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            if (fd >= 0) {
-                fsync(fd);
-                close(fd);
+            char dir[sizeof next];
+            memcpy(dir, next, static_cast<size_t>(n) + 1);
+            char *slash = strrchr(dir, '/');
+            if (!slash)
+                memcpy(dir, ".", 2);
+            else if (slash == dir)
+                dir[1] = '\0';
+            else
+                *slash = '\0';
+            int dir_fd = open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (dir_fd >= 0) {
+                fsync(dir_fd);
+                close(dir_fd);
             }
         }
         return true;

@@ -17,22 +17,14 @@
 // took the name again in between.
 FILE *create_afresh(const char *path);
 
-// Writes PATH whole or not at all: the text goes to PATH.new (which the conf
-// scan's "*.conf" does not match), made by create_afresh(), and replaces
-// PATH only once all of it is written, so that a full file system or a
-// reader in between never sees a part of one; a symlink at PATH is replaced,
-// never followed. false when PATH was left as it was. durable: the data
-// reach the storage before the rename, and the folder's entry after it (for
-// files that must survive a power cut).
-bool write_file_whole(const char *path, void (*write_text)(FILE *f, const void *ctx),
-                      const void *ctx, bool durable);
-template <typename Fn>
-bool write_file_whole(const char *path, const Fn &write_text, bool durable = false)
-{
-    return write_file_whole(
-        path, [](FILE *f, const void *ctx) { (*static_cast<const Fn *>(ctx))(f); },
-        &write_text, durable);
-}
+// Writes PATH whole or not at all: text (len bytes) goes to PATH.new (which
+// the conf scan's "*.conf" does not match), made as create_afresh() makes a
+// file, and replaces PATH only once all of it is written, so that a full
+// file system or a reader in between never sees a part of one; a symlink at
+// PATH is replaced, never followed. false when PATH was left as it was.
+// durable: the data reach the storage before the rename, and the folder's
+// entry after it (for files that must survive a power cut).
+bool write_file_whole(const char *path, const char *text, size_t len, bool durable = false);
 
 // Opens PATH for reading ("r" stream) when it is a regular file, not
 // through a symlink; null otherwise. Opening never blocks (a FIFO under the

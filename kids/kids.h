@@ -97,6 +97,9 @@ void read_new_devices(const char *word, const char *limit, int32_t *rule, int32_
 // The global settings file's line of the rule, with its line end: "" for
 // allow, "NewDevices=hold\n", "NewDevices=limit H:MM\n".
 void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit);
+// The record of a default conf file under rule into rec; the SetTime text
+// it is written with (null: rec's limit, for conf_file_text()).
+const char *default_conf_record(ClientRecord &rec, int32_t rule, int32_t limit);
 // The default conf file of mac (lower case, well-formed) under rule into
 // out; its length, or 0 when it does not fit.
 size_t default_conf_text(char *out, size_t size, const char *mac, int32_t rule, int32_t limit);
@@ -158,7 +161,7 @@ extern const char *kids_dir;
 
 // The MAC of a kidsconf section that has none; its conf file is never
 // scanned.
-constexpr char ZERO_MAC[] = "00:00:00:00:00:00";
+inline constexpr char ZERO_MAC[] = "00:00:00:00:00:00";
 
 // Six pairs of hex digits joined by colons, nothing else.
 constexpr size_t MAC_TEXT_LEN = 17;
@@ -199,6 +202,12 @@ void scan_conf_files();
 // that is not well-formed; a file that cannot be written whole (full file
 // system) leaves the previous one as it was.
 void write_conf_file(const ClientRecord &rec);
+// The conf file of rec, named by mac (lower case, well-formed), into out:
+// its length, or 0 when it does not fit. set_time is the SetTime value as
+// written; null: rec's limit as format_limit() writes it.
+constexpr size_t CONF_TEXT_SIZE = 1152;  // fits a 99-character name and rows of "-128"
+size_t conf_file_text(char *out, size_t size, const char *mac, const ClientRecord &rec,
+                 const char *set_time);
 void write_default_conf_file(const char *mac);
 // Global flags from KIDS_DIR/global_settings; a missing file or a value
 // that is not a number leaves a flag as it was.

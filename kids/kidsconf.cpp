@@ -41,12 +41,12 @@ void load_global_flags()
                      &global_new_device_limit);
     // Whole or not at all: a full /tmp leaves the previous file. The rule's
     // line is there only when the rule is not allow.
-    char path[LINE_SIZE], rule[64];
+    char path[LINE_SIZE], rule[64], text[128];
     snprintf(path, sizeof path, "%s/global_settings", kids_dir);
     format_new_devices_line(rule, sizeof rule, global_new_devices, global_new_device_limit);
-    write_file_whole(path, [&rule](FILE *f) {
-        fprintf(f, "TimerOn=%d\nScheduleOn=%d\n%s", global_timer_on, global_schedule_on, rule);
-    });
+    int len = snprintf(text, sizeof text, "TimerOn=%d\nScheduleOn=%d\n%s", global_timer_on,
+                       global_schedule_on, rule);
+    write_file_whole(path, text, static_cast<size_t>(len));
     uci_free();
 }
 

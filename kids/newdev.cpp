@@ -108,21 +108,21 @@ void format_new_devices_line(char *out, size_t size, int32_t rule, int32_t limit
         out[0] = '\0';
 }
 
+const char *default_conf_record(ClientRecord &rec, int32_t rule, int32_t limit)
+{
+    rec = ClientRecord{};
+    rec.id = -1;
+    rec.timer_on = rule == NEW_LIMIT;
+    rec.limit_minutes = limit;
+    rec.valid = rule != NEW_HOLD;
+    return rule == NEW_LIMIT ? nullptr : "00:00";
+}
+
 size_t default_conf_text(char *out, size_t size, const char *mac, int32_t rule, int32_t limit)
 {
-    char set_time[LIMIT_TEXT_SIZE] = "00:00";
-    if (rule == NEW_LIMIT)
-        format_limit(set_time, sizeof set_time, limit);
-    int n = snprintf(out, size,
-                     "MAC=%s\nID=-1\nMachineName=\nTimerOn=%d\nScheduleOn=0\nSetTime=%s\n", mac,
-                     rule == NEW_LIMIT ? 1 : 0, set_time);
-    for (int d = 0; d < WEEKDAYS && n >= 0 && static_cast<size_t>(n) < size; d++)
-        n += snprintf(out + n, size - static_cast<size_t>(n),
-                      "Schedule%d=0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0\n", d);
-    if (n >= 0 && static_cast<size_t>(n) < size)
-        n += snprintf(out + n, size - static_cast<size_t>(n), "Valid=%d\n",
-                      rule == NEW_HOLD ? 0 : 1);
-    return n >= 0 && static_cast<size_t>(n) < size ? static_cast<size_t>(n) : 0;
+    ClientRecord rec;
+    const char *set_time = default_conf_record(rec, rule, limit);
+    return conf_file_text(out, size, mac, rec, set_time);
 }
 
 bool slot_due_back(const ClientRecord &rec, int connected, uint32_t now_mono, int32_t rule)

@@ -476,7 +476,7 @@ void save_usage(uint32_t now_mono, SaveWhen when)
             mkdir(kids_store_dir, 0755);
             store_made = true;
         }
-        if (!write_file_whole(path, [&text](FILE *f) { fputs(text, f); }, true)) {
+        if (!write_file_whole(path, text, strlen(text), true)) {
             if (!saving_failed)
                 console_printf("kids:save_state:%d:cannot save %s!\n", __LINE__, path);
             saving_failed = true;
@@ -504,7 +504,7 @@ void save_state_file(uint32_t now_mono)
         return;
     char path[256];
     if (path_of(path, sizeof path, kids_dir, "state") &&
-        write_file_whole(path, [&text](FILE *f) { fputs(text, f); }))
+        write_file_whole(path, text, strlen(text)))
         memcpy(state_text, text, STATE_TEXT_SIZE);
     else
         state_seen_valid = false;  // tried again in the next pass

@@ -7,6 +7,8 @@
 #                   linked only, it cannot run here; each program within
 #                   its flash budget (scripts/size.sh), then linked once
 #                   more against libraries of other names (scripts/libnames.sh)
+#   build-router32/ the same as plain MIPS32 code (-DWAVE_MIPS16=OFF, for a
+#                   core without MIPS16e): within the same budgets
 #   build-asan/     native build with AddressSanitizer and UBSan, whole test
 #                   suite: a memory fault or undefined behaviour fails it
 # Fails when any build or test suite fails.
@@ -42,9 +44,10 @@ check() {  # NAME FOLDER [CMAKE-OPTION...]
 
 check native build
 check mipsel build-mipsel "${cross[@]}"
-if ! build build-router -DWAVE_PLATFORM=router "${cross[@]}"; then
+if ! build build-router -DWAVE_PLATFORM=router "${cross[@]}" ||
+    ! build build-router32 -DWAVE_PLATFORM=router -DWAVE_MIPS16=OFF "${cross[@]}"; then
     result[router]="build failed"
-elif ! scripts/size.sh build-router; then
+elif ! scripts/size.sh build-router build-router32; then
     # Stripped, each program within its flash budget, no libstdc++.
     result[router]="over budget"
 elif ! scripts/libnames.sh build-router; then

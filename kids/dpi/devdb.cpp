@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include "common/console.h"
+#include "common/number.h"
 #include "files.h"
 #include "outage.h"
 
@@ -36,13 +37,10 @@ bool parse_line(const char *p, uint32_t ids[DEV_IDS], char texts[DEV_TEXTS][DEV_
     for (int i = 0; i < DEV_TEXTS; ++i)
         texts[i][0] = '\0';
     for (int i = 0; i < DEV_IDS; ++i) {
-        while (isspace(static_cast<unsigned char>(*p)))
-            ++p;
-        const char *digits = *p == '+' || *p == '-' ? p + 1 : p;
-        if (!isdigit(static_cast<unsigned char>(*digits)))
+        const char *end;
+        ids[i] = udec(p, &end);
+        if (end == p)
             return false;
-        char *end;
-        ids[i] = static_cast<uint32_t>(strtoul(p, &end, 10));
         p = end;
         if (i < DEV_IDS - 1 && *p++ != ',')
             return false;
@@ -65,9 +63,47 @@ bool parse_line(const char *p, uint32_t ids[DEV_IDS], char texts[DEV_TEXTS][DEV_
     return true;
 }
 
-// Calls use(ids, texts) for each record line of the file, from its start.
-template <typename Use>
-void read_records(FILE *f, Use use)
+// The records of the database as two readings of its file take them: the
+// first (records null) counts them and their texts' bytes, the second
+// copies them into the block made for that many.
+struct Loading {
+    size_t count = 0, text_bytes = 0;
+    DeviceRecord *records = nullptr;
+    uint32_t *order = nullptr;
+    char *text = nullptr, *text_end = nullptr;
+    size_t n = 0;
+    bool fits = true;
+};
+
+void take_record(Loading &l, const uint32_t ids[DEV_IDS],
+                 const char texts[DEV_TEXTS][DEV_TEXT_MAX + 1])
+{
+    size_t need = 0;
+    for (int i = 0; i < DEV_TEXTS; ++i)
+        need += strlen(texts[i]) + 1;
+    if (!l.records) {
+        ++l.count;
+        l.text_bytes += need;
+        return;
+    }
+    if (l.n == l.count || need > size_t(l.text_end - l.text)) {
+        l.fits = false;
+        return;
+    }
+    DeviceRecord &rec = l.records[l.n];
+    memcpy(rec.ids, ids, sizeof rec.ids);
+    for (int i = 0; i < DEV_TEXTS; ++i) {
+        size_t len = strlen(texts[i]) + 1;
+        memcpy(l.text, texts[i], len);
+        rec.texts[i] = l.text;
+        l.text += len;
+    }
+    l.order[l.n] = static_cast<uint32_t>(l.n);
+    ++l.n;
+}
+
+// Takes each record line of the file, from its start, into l.
+void read_records(FILE *f, Loading &l)
 {
     rewind(f);
     char line[DEV_LINE_MAX + 2];  // the line, its newline, the terminator
@@ -85,7 +121,7 @@ void read_records(FILE *f, Use use)
         uint32_t ids[DEV_IDS];
         char texts[DEV_TEXTS][DEV_TEXT_MAX + 1];
         if (parse_line(line, ids, texts))
-            use(ids, texts);
+            take_record(l, ids, texts);
     }
 }
 
@@ -144,51 +180,28 @@ bool just_now(const timespec &t, const timespec &now)
 bool load(DeviceDb *db, FILE *f)
 {
     free_dev_os(db);
-    size_t count = 0, text_bytes = 0;
-    read_records(f, [&](const uint32_t *, char texts[DEV_TEXTS][DEV_TEXT_MAX + 1]) {
-        ++count;
-        for (int i = 0; i < DEV_TEXTS; ++i)
-            text_bytes += strlen(texts[i]) + 1;
-    });
-    if (count == 0)
+    Loading l;
+    read_records(f, l);
+    if (l.count == 0)
         return true;
-    size_t records_size = count * sizeof(DeviceRecord);
-    size_t order_size = count * sizeof(uint32_t);
-    char *block = static_cast<char *>(malloc(records_size + order_size + text_bytes));
+    size_t records_size = l.count * sizeof(DeviceRecord);
+    size_t order_size = l.count * sizeof(uint32_t);
+    char *block = static_cast<char *>(malloc(records_size + order_size + l.text_bytes));
     if (!block)
         return false;  // nothing read; tried again at the next refresh
-    auto *records = reinterpret_cast<DeviceRecord *>(block);
-    auto *order = reinterpret_cast<uint32_t *>(block + records_size);
-    char *text = block + records_size + order_size, *text_end = text + text_bytes;
-    size_t n = 0;
-    bool fits = true;
-    read_records(f, [&](const uint32_t *ids, char texts[DEV_TEXTS][DEV_TEXT_MAX + 1]) {
-        size_t need = 0;
-        for (int i = 0; i < DEV_TEXTS; ++i)
-            need += strlen(texts[i]) + 1;
-        if (n == count || need > size_t(text_end - text)) {
-            fits = false;
-            return;
-        }
-        DeviceRecord &rec = records[n];
-        memcpy(rec.ids, ids, sizeof rec.ids);
-        for (int i = 0; i < DEV_TEXTS; ++i) {
-            size_t len = strlen(texts[i]) + 1;
-            memcpy(text, texts[i], len);
-            rec.texts[i] = text;
-            text += len;
-        }
-        order[n] = static_cast<uint32_t>(n);
-        ++n;
-    });
-    sort_records = records;
-    qsort(order, n, sizeof order[0], by_key);
+    l.records = reinterpret_cast<DeviceRecord *>(block);
+    l.order = reinterpret_cast<uint32_t *>(block + records_size);
+    l.text = block + records_size + order_size;
+    l.text_end = l.text + l.text_bytes;
+    read_records(f, l);
+    sort_records = l.records;
+    qsort(l.order, l.n, sizeof l.order[0], by_key);
     sort_records = nullptr;
     db->block = block;
-    db->records = records;
-    db->order = order;
-    db->count = n;
-    return fits && n == count;
+    db->records = l.records;
+    db->order = l.order;
+    db->count = l.n;
+    return l.fits && l.n == l.count;
 }
 
 }  // namespace
