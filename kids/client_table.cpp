@@ -181,7 +181,7 @@ void clear_client_table()
 int find_client(const char *mac)
 {
     for (int i = 0; i < MAX_CLIENTS; i++) {
-        if (strcasecmp(client_table[i].mac, mac) == 0)
+        if (strncasecmp(client_table[i].mac, mac, MAC_TEXT_LEN + 1) == 0)
             return i;
     }
     return -1;

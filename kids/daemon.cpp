@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "files.h"
@@ -44,10 +45,18 @@ void for_each_mac(char *line, size_t word_len, Fn fn)
 {
     if (strlen(line) <= word_len)
         return;
-    char *save = nullptr;
-    for (char *mac = strtok_r(line + word_len + 1, " ", &save); mac;
-         mac = strtok_r(nullptr, " ", &save))
+    for (char *p = line + word_len + 1;;) {
+        while (*p == ' ')
+            p++;
+        if (!*p)
+            return;
+        char *mac = p;
+        while (*p && *p != ' ')
+            p++;
+        if (*p)
+            *p++ = '\0';
         fn(mac);
+    }
 }
 
 void reset_timer(const char *mac)
@@ -97,16 +106,10 @@ void stop_if_requested()
 
 void install_handlers()
 {
-    struct sigaction sa;
-    memset(&sa, 0, sizeof sa);
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sa.sa_handler = on_reload;
-    sigaction(SIGUSR1, &sa, nullptr);
-    sa.sa_handler = on_ignored;
-    sigaction(SIGUSR2, &sa, nullptr);
-    sa.sa_handler = on_stop;
-    sigaction(SIGTERM, &sa, nullptr);
+    // signal() installs them as sigaction() with SA_RESTART would.
+    signal(SIGUSR1, on_reload);
+    signal(SIGUSR2, on_ignored);
+    signal(SIGTERM, on_stop);
 }
 
 }  // namespace
@@ -141,7 +144,7 @@ void process_command_file()
     if (!fgets(line, sizeof line, f))
         line[0] = '\0';
     fclose(f);
-    remove(path);
+    unlink(path);
     trim_line_end(line);
     counts_cleared = false;
     if (strncmp(line, "reset_timer", 11) == 0)
@@ -166,7 +169,7 @@ int run_daemon(int argc, char **argv, bool detach)
     clear_client_table();
     bool loop = true;
     if (argc > 1 && strcmp(argv[1], "no_timer") == 0) {
-        fputs("no timer\n", stderr);
+        write_text(2, "no timer\n");
         loop = false;
     }
     // Without its folder the daemon could neither publish nor enforce.
@@ -181,7 +184,8 @@ int run_daemon(int argc, char **argv, bool detach)
     uci_free();
     build_interface_names();
 
-    while (access("/tmp/done", F_OK) != 0) {
+    struct stat done;
+    while (stat("/tmp/done", &done) != 0) {
         sleep_seconds(2);
         stop_if_requested();
     }

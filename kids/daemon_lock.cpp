@@ -7,6 +7,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include "files.h"
 #include "kids.h"
 #include "common/lock_file.h"
 #include "common/number.h"
@@ -45,7 +46,7 @@ bool hold_daemon_lock(const char *path, const char *second, int wait_seconds)
                 if (pid > 0)
                     fprintf(stderr, "kids: already running as pid %d\n", pid);
                 else
-                    fputs("kids: already running\n", stderr);
+                    write_text(2, "kids: already running\n");
                 close_both(fds);
                 return false;
             } else {
@@ -55,7 +56,7 @@ bool hold_daemon_lock(const char *path, const char *second, int wait_seconds)
         }
     }
     if (fds[0] < 0 && fds[1] < 0) {
-        fputs("kids: no lock file keeps a second daemon out, not started\n", stderr);
+        write_text(2, "kids: no lock file keeps a second daemon out, not started\n");
         return false;
     }
     if (fds[0] < 0)

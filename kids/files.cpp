@@ -9,9 +9,6 @@
 #include "common/console.h"
 #include "kids.h"
 
-namespace {
-
-// create_afresh() as a file descriptor; -1 when that fails.
 int create_fd_afresh(const char *path)
 {
     if (unlink(path) != 0 && errno != ENOENT)
@@ -19,7 +16,19 @@ int create_fd_afresh(const char *path)
     return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-}  // namespace
+bool write_all(int fd, const char *text, size_t len)
+{
+    while (len > 0) {
+        ssize_t w = write(fd, text, len);
+        if (w <= 0)
+            return false;
+        text += w;
+        len -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+void write_text(int fd, const char *text) { write_all(fd, text, strlen(text)); }
 
 FILE *create_afresh(const char *path)
 {
@@ -43,12 +52,7 @@ bool write_file_whole(const char *path, const char *text, size_t len, bool durab
     int fd = create_fd_afresh(next);
     if (fd < 0)
         return false;
-    bool whole = true;
-    for (size_t done = 0; whole && done < len;) {
-        ssize_t w = write(fd, text + done, len - done);
-        whole = w > 0;
-        done += whole ? static_cast<size_t>(w) : 0;
-    }
+    bool whole = write_all(fd, text, len);
     if (durable)
         whole = whole && fsync(fd) == 0;
     whole = close(fd) == 0 && whole;
@@ -76,15 +80,17 @@ bool write_file_whole(const char *path, const char *text, size_t len, bool durab
     return false;
 }
 
-FILE *open_for_reading(const char *path)
+FILE *open_for_reading(const char *path, struct stat *st)
 {
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return nullptr;
-    struct stat st;
+    struct stat own;
+    if (!st)
+        st = &own;
     int flags = fcntl(fd, F_GETFL);
     FILE *f = nullptr;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && flags >= 0 &&
+    if (fstat(fd, st) == 0 && S_ISREG(st->st_mode) && flags >= 0 &&
         fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == 0)
         f = fdopen(fd, "r");
     if (!f)

@@ -17,6 +17,17 @@
 // took the name again in between.
 FILE *create_afresh(const char *path);
 
+// create_afresh() as a file descriptor (write only); -1 when that fails.
+int create_fd_afresh(const char *path);
+
+// Writes all len bytes of text to fd, going on after a short write; false
+// when a write fails (or writes nothing).
+bool write_all(int fd, const char *text, size_t len);
+
+// write_all() of a string: a message on stdout (1) or stderr (2), which
+// nothing else of the program writes through a stdio buffer.
+void write_text(int fd, const char *text);
+
 // Writes PATH whole or not at all: text (len bytes) goes to PATH.new (which
 // the conf scan's "*.conf" does not match), made as create_afresh() makes a
 // file, and replaces PATH only once all of it is written, so that a full
@@ -28,8 +39,10 @@ bool write_file_whole(const char *path, const char *text, size_t len, bool durab
 
 // Opens PATH for reading ("r" stream) when it is a regular file, not
 // through a symlink; null otherwise. Opening never blocks (a FIFO under the
-// name is refused, not waited on).
-FILE *open_for_reading(const char *path);
+// name is refused, not waited on). st (when given) receives the file's
+// status as it was opened.
+struct stat;
+FILE *open_for_reading(const char *path, struct stat *st = nullptr);
 
 // Reads the next line of f into buf (size bytes): a line of at most
 // size - 1 characters is ok (its line end, when it fits, kept). A longer

@@ -27,7 +27,7 @@ void section_set(int n, const char *option, const char *value)
     char key[64];
     snprintf(key, sizeof key, "kidsconf.%d.%s", n, option);
     if (uci_set_option(key, value) != 0)
-        fputs("uci_set() error!\n", stderr);
+        write_text(2, "uci_set() error!\n");
 }
 
 }  // namespace
@@ -65,7 +65,7 @@ int find_client_section(const char *mac)
 {
     int count = count_client_sections();
     int n = 0;
-    while (n < count && strcasecmp(section_get(n, "MAC"), mac) != 0)
+    while (n < count && strncasecmp(section_get(n, "MAC"), mac, static_cast<size_t>(-1)) != 0)
         n++;
     uci_free();
     return n;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "daemon.h"
+#include "files.h"
 #include "common/lock_file.h"
 #include "kids_lock.h"
 
@@ -28,11 +29,11 @@ int main(int argc, char **argv)
 
     const char *word = argc > 1 ? argv[1] : "";
     if (strcmp(word, "--help") == 0) {
-        fputs(kUsage, stdout);
+        write_text(1, kUsage);
         return 0;
     }
     if (strcmp(word, "--version") == 0) {
-        fputs("kids " WAVE_VERSION "\n", stdout);
+        write_text(1, "kids " WAVE_VERSION "\n");
         return 0;
     }
     // -f: a supervisor keeps the daemon; the words after it are read as

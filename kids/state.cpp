@@ -83,7 +83,7 @@ bool read_whole(const char *path, char *text, size_t size, bool *cut)
         return false;
     size_t n = fread(text, 1, size - 1, f);
     text[n] = '\0';
-    *cut = (n == size - 1 && fgetc(f) != EOF) || strlen(text) != n;
+    *cut = (n == size - 1 && getc(f) != EOF) || strlen(text) != n;
     fclose(f);
     // A line cut off by the end of the room is no record.
     char *last = *cut ? strrchr(text, '\n') : nullptr;

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <strings.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include "daemon.h"
@@ -192,15 +191,14 @@ void remake(StatusFile &sf, StatusLine &l, const ClientRecord &rec, int connecte
     if (l.text && n == l.len && memcmp(l.text, buf, n) == 0)
         return;
     if (n > l.room) {
-        char *grown = static_cast<char *>(realloc(l.text, n));
-        if (!grown) {
-            free(l.text);
-            l.text = nullptr;
+        // What it held is made again whole below.
+        free(l.text);
+        l.text = static_cast<char *>(malloc(n));
+        if (!l.text) {
             l.len = l.room = 0;
             sf.incomplete = true;
             return;
         }
-        l.text = grown;
         l.room = static_cast<uint16_t>(n);
     }
     memcpy(l.text, buf, n);
@@ -353,21 +351,13 @@ bool status_publish(StatusFile &sf)
     char path[STATUS_PATH_SIZE], next_path[STATUS_PATH_SIZE];
     snprintf(path, sizeof path, "%s/status", sf.dir);
     snprintf(next_path, sizeof next_path, "%s/status.new", sf.dir);
-    FILE *f = create_afresh(next_path);
-    if (!f)
+    int fd = create_fd_afresh(next_path);
+    if (fd < 0)
         return false;
-    // The whole file in one write, straight from the lines.
-    struct iovec parts[MAX_CLIENTS];
-    int count = 0;
-    size_t total = 0;
-    for (StatusLine &l : sf.lines) {
-        if (l.listed) {
-            parts[count++] = {l.text, l.len};
-            total += l.len;
-        }
-    }
-    bool whole = writev(fileno(f), parts, count) == static_cast<ssize_t>(total);
-    whole = fclose(f) == 0 && whole;
+    bool whole = true;
+    for (StatusLine &l : sf.lines)
+        whole = whole && (!l.listed || write_all(fd, l.text, l.len));
+    whole = close(fd) == 0 && whole;
     if (whole && rename(next_path, path) == 0) {
         sf.current = true;
         return true;

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "kids.h"
+#include "common/number.h"
 
 const char *sys_net_dir = "/sys/class/net";
 int link_fd = -1;
@@ -51,8 +52,20 @@ long read_attr(const char *ifname, const char *attr)
     if (n <= 0)
         return -1;
     text[n] = '\0';
-    // flags is hexadecimal ("0x1003"), the others decimal.
-    return strtol(text, nullptr, 0);
+    // flags is hexadecimal ("0x1003"), the others decimal, as the kernel
+    // writes them.
+    if (text[0] != '0' || text[1] != 'x')
+        return dec(text);
+    unsigned long v = 0;
+    for (const char *p = text + 2;; p++) {
+        unsigned c = static_cast<unsigned char>(*p), l = c | 0x20;
+        if (c - '0' < 10)
+            v = v * 16 + (c - '0');
+        else if (l - 'a' < 6)
+            v = v * 16 + (l - 'a' + 10);
+        else
+            return static_cast<long>(v);
+    }
 }
 
 IfSeen look(int i)

@@ -241,7 +241,7 @@ int read_db(DeviceDb *db, bool always)
         same_stamp(db->stamp, stamp_of(st)))
         return 0;
     // A FIFO or a device under the name is no database: never waited on.
-    FILE *f = open_for_reading(path);
+    FILE *f = open_for_reading(path, &st);
     OutageNews news = outage_news(db_outage, !f);
     if (news == OutageNews::failing)
         console_printf("[init_dev_os]get %s error \n", kDbName);
@@ -251,9 +251,8 @@ int read_db(DeviceDb *db, bool always)
         free_dev_os(db);
         return -1;
     }
-    bool known = fstat(fileno(f), &st) == 0;
-    DevDbStamp now_stamp = known ? stamp_of(st) : DevDbStamp();
-    if (!always && known && db->stamped && same_stamp(db->stamp, now_stamp)) {
+    DevDbStamp now_stamp = stamp_of(st);
+    if (!always && db->stamped && same_stamp(db->stamp, now_stamp)) {
         fclose(f);
         return 0;
     }
@@ -262,7 +261,7 @@ int read_db(DeviceDb *db, bool always)
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     db->stamp = now_stamp;
-    db->stamped = known && whole && !just_now(now_stamp.mtime, now);
+    db->stamped = whole && !just_now(now_stamp.mtime, now);
     return 0;
 }
 

@@ -64,7 +64,9 @@ int get_fw_user_list(unsigned char **buffer, uint32_t *count)
     static unsigned char *list;
     static size_t dirty;
     if (!list) {
-        list = static_cast<unsigned char *>(calloc(1, USER_LIST_SIZE));
+        list = static_cast<unsigned char *>(malloc(USER_LIST_SIZE));
+        if (list)
+            memset(list, 0, USER_LIST_SIZE);
         dirty = 0;
     }
     *buffer = list;
@@ -102,7 +104,8 @@ void user_host(const unsigned char *entry, char *dst, size_t size)
 {
     const char *host = reinterpret_cast<const char *>(entry + USER_HOST);
     size_t room = USER_ENTRY_SIZE - USER_HOST;
-    size_t len = strnlen(host, room);
+    const void *end = memchr(host, '\0', room);
+    size_t len = end ? static_cast<size_t>(static_cast<const char *>(end) - host) : room;
     if (size == 0)
         return;
     if (len > size - 1)
