@@ -98,6 +98,22 @@ FILE *open_for_reading(const char *path, struct stat *st)
     return f;
 }
 
+bool read_whole(const char *path, char *text, size_t size, bool *cut)
+{
+    FILE *f = open_for_reading(path);
+    if (!f)
+        return false;
+    size_t n = fread(text, 1, size - 1, f);
+    text[n] = '\0';
+    *cut = (n == size - 1 && getc(f) != EOF) || strlen(text) != n;
+    fclose(f);
+    // A line cut off by the end of the room is no record.
+    char *last = *cut ? strrchr(text, '\n') : nullptr;
+    if (*cut)
+        *(last ? last + 1 : text) = '\0';
+    return true;
+}
+
 LineRead read_line(FILE *f, char *buf, size_t size, bool *next_blank)
 {
     // fgets ends the text at buf[size - 1] only when it filled the buffer

@@ -44,6 +44,13 @@ bool write_file_whole(const char *path, const char *text, size_t len, bool durab
 struct stat;
 FILE *open_for_reading(const char *path, struct stat *st = nullptr);
 
+// The whole of the plain file PATH (opened as open_for_reading() does)
+// into text: at most size - 1 bytes, the rest left unread, then a NUL.
+// false when it cannot be opened. *cut: the text is not all of the file
+// (too long, or a NUL byte in it); a line cut off by the end of the room
+// is then left out (the text ends after the last line end before it).
+bool read_whole(const char *path, char *text, size_t size, bool *cut);
+
 // Reads the next line of f into buf (size bytes): a line of at most
 // size - 1 characters is ok (its line end, when it fits, kept). A longer
 // line is read past up to its end and reported as too_long; buf then holds

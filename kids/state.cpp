@@ -73,25 +73,6 @@ bool path_of(char *path, size_t size, const char *dir, const char *name)
     return n > 0 && static_cast<size_t>(n) < size;
 }
 
-// The whole file into text (at most size - 1 bytes, the rest left unread);
-// false when it cannot be opened. *cut: the text is not all of the file
-// (too long, or a NUL byte in it).
-bool read_whole(const char *path, char *text, size_t size, bool *cut)
-{
-    FILE *f = open_for_reading(path);
-    if (!f)
-        return false;
-    size_t n = fread(text, 1, size - 1, f);
-    text[n] = '\0';
-    *cut = (n == size - 1 && getc(f) != EOF) || strlen(text) != n;
-    fclose(f);
-    // A line cut off by the end of the room is no record.
-    char *last = *cut ? strrchr(text, '\n') : nullptr;
-    if (*cut)
-        *(last ? last + 1 : text) = '\0';
-    return true;
-}
-
 // 1 to 10 digits at p that fit 32 bits into *v: the end of them, or null
 // (v untouched) when there are none or too many.
 const char *digits_at(const char *p, uint32_t *v)
