@@ -7,6 +7,7 @@
 #include "files.h"
 #include "kids.h"
 #include "common/console.h"
+#include "common/number.h"
 
 int32_t global_new_devices;
 int32_t global_new_device_limit;
@@ -18,17 +19,14 @@ constexpr const char *RULE_WORDS[] = {"allow", "limit", "hold"};
 constexpr char BLANKS[] = " \t";
 constexpr int32_t DAY_MINUTES = 24 * 60;
 
-// The decimal digits at p as a number (which stops growing once past a
-// day's minutes), p moved past them; -1 when there are none.
+// The decimal digits at p as a number (any past a day's minutes read as
+// one more than them), p moved past them; -1 when there are none.
 int32_t digits(const char *&p)
 {
     if (*p < '0' || *p > '9')
-        return -1;
-    int32_t n = 0;
-    for (; *p >= '0' && *p <= '9'; ++p)
-        if (n <= DAY_MINUTES)
-            n = n * 10 + (*p - '0');
-    return n;
+        return -1;  // dec() would take blanks and a sign first
+    int32_t n = dec(p, &p);
+    return n <= DAY_MINUTES ? n : DAY_MINUTES + 1;
 }
 
 // The last bad setting told on the console: the same one is not told again
@@ -137,11 +135,10 @@ bool conf_file_untouched(const char *mac)
     char path[LINE_SIZE], lower[MAC_TEXT_LEN + 1], file[kSize], def[kSize];
     if (!mac_lower(lower, mac) || !find_conf_file(path, sizeof path, lower))
         return false;
-    FILE *f = open_for_reading(path);
-    if (!f)
+    bool cut;
+    if (!read_whole(path, file, sizeof file, &cut) || cut)
         return false;
-    size_t len = fread(file, 1, sizeof file, f);
-    fclose(f);
+    size_t len = strlen(file);
     // Whichever of the two rules wrote it, and for limit with the limit of
     // now. Not allow's: that is also a held device the parent only made
     // valid.
