@@ -354,9 +354,25 @@ bool status_publish(StatusFile &sf)
     int fd = create_fd_afresh(next_path);
     if (fd < 0)
         return false;
+    // The lines go out through one buffer: a few writes, not one a line.
+    static char out[32768];
+    size_t used = 0;
     bool whole = true;
-    for (StatusLine &l : sf.lines)
-        whole = whole && (!l.listed || write_all(fd, l.text, l.len));
+    for (StatusLine &l : sf.lines) {
+        if (!l.listed)
+            continue;
+        if (used + l.len > sizeof out) {
+            whole = whole && write_all(fd, out, used);
+            used = 0;
+        }
+        if (l.len > sizeof out)
+            whole = whole && write_all(fd, l.text, l.len);
+        else {
+            memcpy(out + used, l.text, l.len);
+            used += l.len;
+        }
+    }
+    whole = write_all(fd, out, used) && whole;
     whole = close(fd) == 0 && whole;
     if (whole && rename(next_path, path) == 0) {
         sf.current = true;
