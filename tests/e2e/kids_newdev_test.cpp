@@ -72,6 +72,20 @@ protected:
         wait_until([&] { return !(line = status_of(mac)).empty(); }, 4);
         return line + "\n";
     }
+    // line with its remaining time as remaining; *was gets the time it had.
+    // A fast clock counts a few seconds off before the first line is seen.
+    static std::string remaining_as(std::string line, const std::string &remaining,
+                                    std::string *was)
+    {
+        const std::string key = "\"remaining\":\"";
+        size_t at = line.find(key);
+        if (at == std::string::npos)
+            return line;
+        at += key.size();
+        size_t end = line.find('"', at);
+        *was = line.substr(at, end - at);
+        return line.replace(at, end - at, remaining);
+    }
     // A held device's line once it is seen: removed, nothing more.
     static std::string held_line(const std::string &mac, bool connected)
     {
@@ -119,8 +133,10 @@ TEST_F(KidsNewDev, MistypedRuleIsToldOnceAndReadAsTheStrictest)
     EXPECT_EQ(r.read("tmp/kidstimer/global_settings"),
               "TimerOn=1\nScheduleOn=1\nNewDevices=limit 0:30\n");
     stations("ra0", {N});
-    EXPECT_EQ(first_line(N), (Line{.mac = N, .timer = true, .limit = "0:30",
-                                   .remaining = "0:30:00"}.text()));
+    std::string was;
+    EXPECT_EQ(remaining_as(first_line(N), "0:30:00", &was),
+              (Line{.mac = N, .timer = true, .limit = "0:30", .remaining = "0:30:00"}.text()));
+    EXPECT_TRUE(was.rfind("0:30:00", 0) == 0 || was.rfind("0:29:", 0) == 0) << was;
     EXPECT_EQ(conf_of(N), default_conf(N, "1", "0:30", "1"));
 
     // The web interface's path: the global settings file, then SIGUSR1.
@@ -150,8 +166,10 @@ TEST_F(KidsNewDev, LimitGivesANewStationTheLimitThenBlocksIt)
     EXPECT_EQ(r.read("tmp/kidstimer/global_settings"),
               "TimerOn=1\nScheduleOn=1\nNewDevices=limit 0:05\n");
     stations("ra0", {N});
-    EXPECT_EQ(first_line(N), (Line{.mac = N, .timer = true, .limit = "0:05",
-                                   .remaining = "0:05:00"}.text()));
+    std::string was;
+    EXPECT_EQ(remaining_as(first_line(N), "0:05:00", &was),
+              (Line{.mac = N, .timer = true, .limit = "0:05", .remaining = "0:05:00"}.text()));
+    EXPECT_TRUE(was.rfind("0:05:00", 0) == 0 || was.rfind("0:04:", 0) == 0) << was;
     EXPECT_EQ(conf_of(N), default_conf(N, "1", "0:05", "1"));
     wait_remaining_at_most(N, 0);
     wait_acl(N, 6);
