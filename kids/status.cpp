@@ -31,19 +31,13 @@ size_t utf8_sequence(const unsigned char *s)
     return 0;
 }
 
-// The escape of an ASCII byte, or nullptr when it stands for itself.
-const char *short_escape(unsigned char c)
+// The letter that follows the backslash in the short escape of an ASCII
+// byte, or 0 when it has none (the NUL finds the table's terminator).
+char short_escape(unsigned char c)
 {
-    switch (c) {
-    case '"': return "\\\"";
-    case '\\': return "\\\\";
-    case '\b': return "\\b";
-    case '\f': return "\\f";
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-    case '\t': return "\\t";
-    default: return nullptr;
-    }
+    static constexpr char from[] = "\"\\\b\f\n\r\t", to[] = "\"\\bfnrt";
+    const char *p = strchr(from, c);
+    return p ? to[p - from] : 0;
 }
 
 // The next blank-separated word from *p on, or an empty one; *p moves past
@@ -230,11 +224,11 @@ size_t json_escape(char *dst, size_t size, const char *text)
         char piece[8];
         size_t take = 1, len;
         if (*s < 0x80) {
-            const char *esc = short_escape(*s);
-            if (esc) {
-                len = strlen(esc);
-                memcpy(piece, esc, len);
-            } else if (*s < 0x20)
+            piece[0] = '\\';
+            piece[1] = short_escape(*s);
+            if (piece[1])
+                len = 2;
+            else if (*s < 0x20)
                 len = static_cast<size_t>(snprintf(piece, sizeof piece, "\\u%04x", *s));
             else {
                 piece[0] = static_cast<char>(*s);

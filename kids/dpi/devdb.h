@@ -27,10 +27,12 @@ struct DeviceRecord {
 };
 
 // What a file was when it was read: a file whose stat differs in any of
-// these was changed (rewritten, replaced, touched) since.
+// these was changed (rewritten, replaced, touched) since. All zero at
+// first, so that a database costs no initialised data; it counts only once
+// DeviceDb::stamped is set.
 struct DevDbStamp {
     uint64_t dev = 0, ino = 0;
-    int64_t size = -1;
+    int64_t size = 0;
     timespec mtime = {}, ctime = {};
 };
 
