@@ -405,8 +405,8 @@ echo "   median of $PASSES passes after the blocks and $WARM more passes"
 FORMAT='   %-7s %-8s %-8s %-8s %7s %6s %8s %5s %6s %7s %6s %5s\n'
 printf "$FORMAT" clients stations db-lines pass ms/pass faults syscalls "(sim)" router Minstr \
     "(sim)" clock
-for spec in ${KIDS_BENCH_ROWS:-116,0 116,10 232,0 232,10 0,0}; do
-    IFS=, read -r s b c l <<<"$spec"
+for row in ${KIDS_BENCH_ROWS:-116,0 116,10 232,0 232,10 0,0}; do
+    IFS=, read -r s b c l <<<"$row"
     row "$s" "${b:-0}" "${c:-100}" "${l:-10000}"
 done
 

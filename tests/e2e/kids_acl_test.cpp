@@ -42,13 +42,6 @@ std::string kidsconf_hold()
 class KidsAcl : public KidsRouter {
 protected:
     Lines list(const std::string &ifc) const { return lines_of(r.read("sim/wifi/" + ifc + "/acl")); }
-    bool on_all_lists(const std::string &mac) const
-    {
-        for (const std::string &i : kAclIfs)
-            if (r.read("sim/wifi/" + i + "/acl").find(mac + "\n") == std::string::npos)
-                return false;
-        return true;
-    }
     void capacity(int n) const
     {
         for (const std::string &i : kAclIfs)

@@ -25,13 +25,6 @@ const Conf kFree = Conf{.mac = B, .name = "Ann", .schedule = 1}.days('1');
 
 class KidsDaemon : public KidsRouter {
 protected:
-    bool on_all_lists(const std::string &mac) const
-    {
-        for (const std::string &i : kAclIfs)
-            if (r.read("sim/wifi/" + i + "/acl").find(mac + "\n") == std::string::npos)
-                return false;
-        return true;
-    }
     // Runs script in the control loop's shell (the router the daemon runs
     // in) and returns once it has ended.
     void in_loop(const std::string &script) const

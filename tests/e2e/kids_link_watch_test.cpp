@@ -73,13 +73,6 @@ private:
 
 class KidsLinkWatch : public KidsRouter {
 protected:
-    bool on_all_lists(const std::string &mac) const
-    {
-        for (const std::string &i : kAclIfs)
-            if (r.read("sim/wifi/" + i + "/acl").find(mac + "\n") == std::string::npos)
-                return false;
-        return true;
-    }
     // A blocked client on every list, a daemon listening.
     void blocked()
     {

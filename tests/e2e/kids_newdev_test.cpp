@@ -58,13 +58,6 @@ protected:
     {
         return r.read("tmp/kidstimer/" + mac + ".conf");
     }
-    bool on_all_lists(const std::string &mac) const
-    {
-        for (const std::string &i : kAclIfs)
-            if (r.read("sim/wifi/" + i + "/acl").find(mac + "\n") == std::string::npos)
-                return false;
-        return true;
-    }
     // Waits for the first pass that lists mac; its status line then.
     std::string first_line(const std::string &mac) const
     {

@@ -108,6 +108,15 @@ class KidsRouter : public ::testing::Test {
 protected:
     void TearDown() override { stop(); }
 
+    // mac is on the access list of each of the six interfaces.
+    bool on_all_lists(const std::string &mac) const
+    {
+        for (const std::string &i : kAclIfs)
+            if (r.read("sim/wifi/" + i + "/acl").find(mac + "\n") == std::string::npos)
+                return false;
+        return true;
+    }
+
     // The daemon and its control loop.
     void start_daemon(const Start &how = {});
     // killall -SIG kids, back once no kids process is left.
