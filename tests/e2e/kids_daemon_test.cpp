@@ -29,7 +29,7 @@ protected:
     // in) and returns once it has ended.
     void in_loop(const std::string &script) const
     {
-        r.write("sim/ctl/start", script);
+        r.replace("sim/ctl/start", script);
         auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while (r.exists("sim/ctl/start") && std::chrono::steady_clock::now() < until)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

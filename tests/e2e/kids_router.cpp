@@ -149,7 +149,7 @@ void KidsRouter::signal(const std::string &sig)
     wait_passes(2);
 }
 
-void KidsRouter::storm(int n) const { r.write("sim/ctl/storm", std::to_string(n)); }
+void KidsRouter::storm(int n) const { r.replace("sim/ctl/storm", std::to_string(n)); }
 
 bool KidsRouter::storming() const { return r.exists("sim/ctl/storm"); }
 
@@ -161,9 +161,13 @@ void KidsRouter::stop()
     loop_.join();
     running_ = false;
     EXPECT_EQ(result_.status, 0) << result_.err;
+    // What the daemons wrote to standard error (a sanitizer's report among
+    // it) explains a test that failed.
+    if (HasFailure() && !result_.err.empty())
+        std::fprintf(stderr, "standard error of the daemons:\n%s", result_.err.c_str());
 }
 
-void KidsRouter::set_clock(const std::string &faketime) const { r.write("sim/ctl/clock", faketime); }
+void KidsRouter::set_clock(const std::string &faketime) const { r.replace("sim/ctl/clock", faketime); }
 
 void KidsRouter::reboot() const
 {
@@ -176,8 +180,10 @@ void KidsRouter::reboot() const
 // Writes a control file and waits until the loop has done with it.
 void KidsRouter::control(const std::string &file, const std::string &text) const
 {
+    // Whole at once: the loop may look in between, and a file it found
+    // empty would start no daemon or send the default signal.
     const std::string rel = "sim/ctl/" + file;
-    r.write(rel, text);
+    r.replace(rel, text);
     auto until = std::chrono::steady_clock::now() + kStall;
     while (r.exists(rel) && std::chrono::steady_clock::now() < until)
         pause();

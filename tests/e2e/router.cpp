@@ -153,6 +153,13 @@ void Router::write(const std::string &rel, const std::string &data) const
     f << data;
 }
 
+void Router::replace(const std::string &rel, const std::string &data) const
+{
+    write(rel + ".new", data);
+    if (::rename(path(rel + ".new").c_str(), path(rel).c_str()) != 0)
+        ADD_FAILURE() << "cannot replace " << rel;
+}
+
 bool Router::exists(const std::string &rel) const
 {
     struct stat st;

@@ -40,6 +40,9 @@ public:
 
     std::string read(const std::string &rel) const;  // "" when missing
     void write(const std::string &rel, const std::string &data) const;
+    // As write(), but whole at once: written beside, then renamed over it,
+    // for a file that a program in the router may read at any moment.
+    void replace(const std::string &rel, const std::string &data) const;
     bool exists(const std::string &rel) const;
     void remove(const std::string &rel) const;
 

@@ -227,7 +227,7 @@ std::string macs(int n, const std::string &sep)
 {
     std::string list;
     for (int i = 0; i < n; ++i) {
-        char mac[18];
+        char mac[24];  // room for any int the compiler cannot bound
         snprintf(mac, sizeof mac, "00:11:22:33:%02x:%02x", i / 256, i % 256);
         list += (i ? sep : "") + mac;
     }
