@@ -22,10 +22,13 @@ jobs=$(nproc)
 cross=(-DCMAKE_TOOLCHAIN_FILE=cmake/mipsel-linux-gnu.cmake)
 declare -A result
 
+# Each step's heading carries the minutes and seconds since the start.
+elapsed() { printf '%d:%02d' $((SECONDS / 60)) $((SECONDS % 60)); }
+
 build() {  # FOLDER [CMAKE-OPTION...]
     local dir=$1
     shift
-    echo "=== build $dir"
+    echo "=== build $dir ($(elapsed))"
     cmake -S . -B "$dir" "$@" && cmake --build "$dir" -j"$jobs"
 }
 
@@ -36,7 +39,7 @@ check() {  # NAME FOLDER [CMAKE-OPTION...]
         result[$name]="build failed"
         return
     fi
-    echo "=== test $dir"
+    echo "=== test $dir ($(elapsed))"
     if ctest --test-dir "$dir" --output-on-failure -j2; then
         result[$name]=passed
     else
@@ -65,7 +68,7 @@ fi
 check asan build-asan -DWAVE_SANITIZE=ON
 
 echo
-echo "=== summary"
+echo "=== summary ($(elapsed))"
 status=0
 for name in native mipsel router asan; do
     echo "$name: ${result[$name]}"
