@@ -131,48 +131,51 @@ bool key_less(const DeviceRecord *records, uint32_t a, uint32_t q0, uint32_t q1)
     return ids[0] != q0 ? ids[0] < q0 : ids[1] < q1;
 }
 
-const DeviceRecord *sort_records;  // for by_key(), single-threaded
-
-int by_key(const void *pa, const void *pb)
+// Whether record a goes before record b in the index: by the first two
+// numbers, then in file order.
+bool before(const DeviceRecord *records, uint32_t a, uint32_t b)
 {
-    uint32_t a = *static_cast<const uint32_t *>(pa), b = *static_cast<const uint32_t *>(pb);
-    const uint32_t *x = sort_records[a].ids, *y = sort_records[b].ids;
+    const uint32_t *x = records[a].ids, *y = records[b].ids;
     if (x[0] != y[0])
-        return x[0] < y[0] ? -1 : 1;
-    if (x[1] != y[1])
-        return x[1] < y[1] ? -1 : 1;
-    return a < b ? -1 : a > b;  // file order within equal keys
+        return x[0] < y[0];
+    return x[1] != y[1] ? x[1] < y[1] : a < b;
+}
+
+// Sorts the n record numbers of order by before(): a Shell sort with gaps
+// halved down to 1, in place.
+void sort_order(const DeviceRecord *records, uint32_t *order, size_t n)
+{
+    for (size_t gap = n / 2; gap > 0; gap /= 2) {
+        for (size_t i = gap; i < n; i++) {
+            for (size_t j = i; j >= gap && before(records, order[j], order[j - gap]); j -= gap) {
+                uint32_t r = order[j];
+                order[j] = order[j - gap];
+                order[j - gap] = r;
+            }
+        }
+    }
 }
 
 DevDbStamp stamp_of(const struct stat &st)
 {
-    DevDbStamp s;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
-    s.size = st.st_size;
-    s.mtime = st.st_mtim;
-    s.ctime = st.st_ctim;
-    return s;
-}
-
-bool same_time(const timespec &a, const timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+    return DevDbStamp{static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino),
+                      st.st_size,           st.st_mtim.tv_sec,
+                      st.st_ctim.tv_sec,    static_cast<int32_t>(st.st_mtim.tv_nsec),
+                      static_cast<int32_t>(st.st_ctim.tv_nsec)};
 }
 
 bool same_stamp(const DevDbStamp &a, const DevDbStamp &b)
 {
-    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && same_time(a.mtime, b.mtime) &&
-           same_time(a.ctime, b.ctime);
+    return memcmp(&a, &b, sizeof a) == 0;
 }
 
 // A time within the last second: a change in the same tick of the file
 // system's clock may follow it unseen.
-bool just_now(const timespec &t, const timespec &now)
+bool just_now(int64_t sec, int32_t nsec, const timespec &now)
 {
-    if (t.tv_sec > now.tv_sec || (t.tv_sec == now.tv_sec && t.tv_nsec > now.tv_nsec))
+    if (sec > now.tv_sec || (sec == now.tv_sec && nsec > now.tv_nsec))
         return false;  // a clock that disagrees with the file system's: trust the times
-    return now.tv_sec - t.tv_sec <= 1;
+    return now.tv_sec - sec <= 1;
 }
 
 // Reads the open file into db (emptied first). false when the file changed
@@ -194,9 +197,7 @@ bool load(DeviceDb *db, FILE *f)
     l.text = block + records_size + order_size;
     l.text_end = l.text + l.text_bytes;
     read_records(f, l);
-    sort_records = l.records;
-    qsort(l.order, l.n, sizeof l.order[0], by_key);
-    sort_records = nullptr;
+    sort_order(l.records, l.order, l.n);
     db->block = block;
     db->records = l.records;
     db->order = l.order;
@@ -261,7 +262,7 @@ int read_db(DeviceDb *db, bool always)
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     db->stamp = now_stamp;
-    db->stamped = whole && !just_now(now_stamp.mtime, now);
+    db->stamped = whole && !just_now(now_stamp.mtime_sec, now_stamp.mtime_nsec, now);
     return 0;
 }
 

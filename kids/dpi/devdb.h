@@ -29,12 +29,14 @@ struct DeviceRecord {
 // What a file was when it was read: a file whose stat differs in any of
 // these was changed (rewritten, replaced, touched) since. All zero at
 // first, so that a database costs no initialised data; it counts only once
-// DeviceDb::stamped is set.
+// DeviceDb::stamped is set. Without padding, so that two stamps compare as
+// their bytes.
 struct DevDbStamp {
-    uint64_t dev = 0, ino = 0;
-    int64_t size = 0;
-    timespec mtime = {}, ctime = {};
+    int64_t dev = 0, ino = 0, size = 0, mtime_sec = 0, ctime_sec = 0;
+    int32_t mtime_nsec = 0, ctime_nsec = 0;
 };
+static_assert(sizeof(DevDbStamp) == 5 * sizeof(int64_t) + 2 * sizeof(int32_t),
+              "a stamp has no padding");
 
 struct DeviceDb {
     DeviceRecord *records = nullptr;  // `count` records, file order
