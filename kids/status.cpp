@@ -50,8 +50,6 @@ const char *next_word(const char **p, size_t *len)
     return w;
 }
 
-const char *yes_no(bool v) { return v ? "true" : "false"; }
-
 // The remaining time as "H:MM:SS" (hours unpadded) into out; its length.
 size_t remaining_text(char out[16], uint32_t r)
 {
@@ -79,10 +77,11 @@ uint8_t flags_of(const ClientRecord &rec, int connected)
                                 (connected != 0) << 2 | (rec.valid == 0) << 3);
 }
 
-// The values of a line beside its texts (StatusField), in one row each.
+// The values of a line beside its texts (StatusField), in one row each;
+// from LV_TIMER on, its true/false values, in the order of their bits in
+// StatusLine::flags.
 enum LineValue : uint8_t {
-    LV_ID = SF_COUNT, LV_TIMER, LV_SCHEDULE, LV_LIMIT, LV_CONNECTED, LV_REMOVED, LV_NONE,
-    LV_COUNT
+    LV_ID = SF_COUNT, LV_LIMIT, LV_NONE, LV_TIMER, LV_SCHEDULE, LV_CONNECTED, LV_REMOVED,
 };
 
 // A line: each row's text, then its value (a StatusField's text escaped,
@@ -126,17 +125,17 @@ size_t make_line(char (&buf)[STATUS_LINE_SIZE], StatusLine &l, const ClientRecor
     snprintf(id, sizeof id, "%d", static_cast<int>(rec.id));
     format_limit(limit, sizeof limit, rec.limit_minutes);
     remaining_text(left, remaining);
-    const char *values[LV_COUNT] = {
-        rec.mac, rec.type, rec.name, rec.host, ip_text(rec), left,
-        id, yes_no(rec.timer_on != 0), yes_no(rec.schedule_on != 0), limit,
-        yes_no(connected != 0), yes_no(rec.valid == 0), "",
+    const char *values[LV_TIMER] = {
+        rec.mac, rec.type, rec.name, rec.host, ip_text(rec), left, id, limit, "",
     };
+    l.flags = flags_of(rec, connected);
     size_t n = 0;
     l.verbatim = 0;
     for (const auto &row : LINE_ROWS) {
         n = put(buf, n, row.lead);
         size_t start = n;
-        const char *value = values[row.value];
+        bool flag = row.value >= LV_TIMER && (l.flags >> (row.value - LV_TIMER) & 1);
+        const char *value = row.value < LV_TIMER ? values[row.value] : flag ? "true" : "false";
         if (row.value < SF_REMAINING) {
             n += json_escape(buf + n, sizeof buf - n, value);
             if (n - start == strlen(value))
@@ -152,7 +151,6 @@ size_t make_line(char (&buf)[STATUS_LINE_SIZE], StatusLine &l, const ClientRecor
     l.id = rec.id;
     l.limit_minutes = rec.limit_minutes;
     l.remaining = remaining;
-    l.flags = flags_of(rec, connected);
     return n;
 }
 
