@@ -18,6 +18,7 @@ namespace {
 constexpr unsigned long RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT = SIOCIWFIRSTPRIV + 0x1F;
 constexpr int SCAN_INTERFACES[] = {0, 3};  // the first interface of each radio
 constexpr char UNKNOWN[] = "Unknown";
+constexpr char HEX[] = "0123456789abcdef";
 
 // Asks the driver of ifname for its station table; false when the socket or
 // the request fails.
@@ -148,9 +149,14 @@ void scan_stations(int connected[MAX_CLIENTS], uint32_t now_mono)
                 continue;
             int slot = station_slot(slot_seen[k][i], mac);
             if (slot < 0) {
+                // In lower case, as "%02x:..." writes it.
                 char text[MAC_TEXT_LEN + 1];
-                snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1],
-                         mac[2], mac[3], mac[4], mac[5]);
+                for (int b = 0; b < 6; b++) {
+                    text[3 * b] = HEX[mac[b] >> 4];
+                    text[3 * b + 1] = HEX[mac[b] & 15];
+                    text[3 * b + 2] = ':';
+                }
+                text[MAC_TEXT_LEN] = '\0';
                 add_new_station(text, now_mono);
                 continue;
             }
