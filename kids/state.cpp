@@ -208,6 +208,22 @@ bool read_records(char *text, bool cut, const char *path, bool usage, bool apply
     return true;
 }
 
+// DIR/NAME into text (what the file holds, as this process knows it), then
+// taken apart by read_records(); its result, false when there is no file.
+bool read_file(const char *dir, const char *name, char *text, bool usage, bool apply,
+               uint32_t now_mono)
+{
+    char path[256], work[STATE_TEXT_SIZE];
+    bool cut;
+    if (!path_of(path, sizeof path, dir, name) || !read_whole(path, text, STATE_TEXT_SIZE, &cut))
+        return false;
+    memcpy(work, text, STATE_TEXT_SIZE);
+    bool ours = read_records(work, cut, path, usage, apply, now_mono);
+    if (cut)
+        text[0] = '\1';  // matches no text of ours: rewritten
+    return ours;
+}
+
 uint32_t limit_cap(const ClientRecord &rec)
 {
     // Past its limit a client is blocked: a count beyond it changes nothing.
@@ -561,26 +577,10 @@ void restore_state(uint32_t now_mono)
     count_day = DayClock{0, now_mono, 0, 0};
     last_save = now_mono - STORE_PERIOD;
 
-    char path[256];
-    char work[STATE_TEXT_SIZE];
-    bool cut = false;
-    bool have_state = false;
-    if (path_of(path, sizeof path, kids_dir, "state") &&
-        read_whole(path, state_text, STATE_TEXT_SIZE, &cut)) {
-        memcpy(work, state_text, STATE_TEXT_SIZE);
-        have_state = read_records(work, cut, path, false, true, now_mono);
-        if (cut)
-            state_text[0] = '\1';  // matches no text of ours: rewritten
-    }
+    bool have_state = read_file(kids_dir, "state", state_text, false, true, now_mono);
     // The usage file's counts are older than the state file's: taken only
     // when there is none of this boot.
-    if (path_of(path, sizeof path, kids_store_dir, "usage") &&
-        read_whole(path, usage_text, STATE_TEXT_SIZE, &cut)) {
-        memcpy(work, usage_text, STATE_TEXT_SIZE);
-        read_records(work, cut, path, true, !have_state, now_mono);
-        if (cut)
-            usage_text[0] = '\1';
-    }
+    read_file(kids_store_dir, "usage", usage_text, true, !have_state, now_mono);
     stored_date = usage_text[0] ? stored_date : count_day.date;
     waiting_since = count_day.since;
     restored = true;
