@@ -14,7 +14,7 @@
 namespace {
 
 constexpr char kDbName[] = "bwdpi.devdb.db";
-constexpr char kDefaultDir[] = "/tm_pattern/";
+constexpr char kDefaultDir[] = "/tm_pattern";
 
 char path_buffer[DPI_PATH_SIZE];
 
@@ -212,17 +212,11 @@ const char *dpi_db_path(const char *name)
     const char *dir = getenv("SHN_HOME_DIR");
     path_buffer[0] = '\0';
     int n = 0;
-    if (dir) {
-        if (strlen(dir) + strlen(name) + 2 < DPI_PATH_SIZE)
-            n = snprintf(path_buffer, sizeof path_buffer, "%s/%s", dir, name);
-        else
-            console_write("[shn_path] path is too long!!!\n");
-    } else {
-        if (strlen(name) + 3 < DPI_PATH_SIZE)
-            n = snprintf(path_buffer, sizeof path_buffer, "%s%s", kDefaultDir, name);
-        else
-            console_write("[shn_path] path is too long~~~\n");
-    }
+    if ((dir ? strlen(dir) + 2 : 3) + strlen(name) < DPI_PATH_SIZE)
+        n = snprintf(path_buffer, sizeof path_buffer, "%s/%s", dir ? dir : kDefaultDir, name);
+    else
+        console_write(dir ? "[shn_path] path is too long!!!\n"
+                          : "[shn_path] path is too long~~~\n");
     if (n < 0)
         path_buffer[0] = '\0';
     return path_buffer;
