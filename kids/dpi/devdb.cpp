@@ -156,7 +156,8 @@ void sort_order(const DeviceRecord *records, uint32_t *order, size_t n)
     }
 }
 
-DevDbStamp stamp_of(const struct stat &st)
+// One copy for both callers (the compiler would put one into each).
+__attribute__((noinline)) DevDbStamp stamp_of(const struct stat &st)
 {
     return DevDbStamp{static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino),
                       st.st_size,           st.st_mtim.tv_sec,
