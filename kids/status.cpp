@@ -18,17 +18,18 @@ bool cont(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 size_t utf8_sequence(const unsigned char *s)
 {
     unsigned char c = s[0];
-    if (c >= 0xC2 && c <= 0xDF)
-        return cont(s[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        unsigned char lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-        return s[1] >= lo && s[1] <= hi && cont(s[2]) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-        return s[1] >= lo && s[1] <= hi && cont(s[2]) && cont(s[3]) ? 4 : 0;
-    }
-    return 0;
+    // Lead bytes C2 to F4; a few of them allow their second byte only a
+    // part of the continuation range (no overlong form, no surrogate, no
+    // code point past U+10FFFF).
+    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    if (c < 0xC2 || c > 0xF4 || s[1] < lo || s[1] > hi)
+        return 0;
+    for (size_t i = 2; i < len; i++)
+        if (!cont(s[i]))
+            return 0;
+    return len;
 }
 
 // The letter that follows the backslash in the short escape of an ASCII
