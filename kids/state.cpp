@@ -265,22 +265,26 @@ bool usage_due(uint32_t now_mono)
     return unblocked && now_mono - last_save >= STORE_PERIOD;
 }
 
-// The MAC of an entry of sorted_records(): a slot (e >= 0) or waiting
-// record -1 - e.
-const char *mac_of(int e) { return e >= 0 ? client_table[e].mac : waiting[-1 - e].mac; }
+// An entry of sorted_records(): a slot (e >= 0) or waiting record -1 - e,
+// and its MAC.
+struct Entry {
+    int e;
+    const char *mac;
+};
 
 // Slots in use and the waiting records, by MAC.
-int sorted_records(int order[2 * MAX_CLIENTS])
+int sorted_records(Entry order[2 * MAX_CLIENTS])
 {
     int n = 0;
     int w = waiting_today();
     for (int e = -w; e < MAX_CLIENTS; e++) {
         if (e >= 0 && !kept(client_table[e]))
             continue;
+        Entry entry{e, e >= 0 ? client_table[e].mac : waiting[-1 - e].mac};
         int j = n++;
-        for (; j > 0 && strcmp(mac_of(order[j - 1]), mac_of(e)) > 0; j--)
+        for (; j > 0 && strcmp(order[j - 1].mac, entry.mac) > 0; j--)
             order[j] = order[j - 1];
-        order[j] = e;
+        order[j] = entry;
     }
     return n;
 }
@@ -388,11 +392,11 @@ void format_file(char *out, size_t size, uint32_t now_mono, SaveWhen when, Store
             t.field(v);
         t.put("\n");
     }
-    int order[2 * MAX_CLIENTS];
+    Entry order[2 * MAX_CLIENTS];
     int n = sorted_records(order);
     bool any = false;
     for (int k = 0; k < n && t.fits; k++) {
-        int e = order[k];
+        int e = order[k].e;
         Values v{};
         if (e < 0)
             v = Values{waiting[-1 - e].used, waiting[-1 - e].blocked, 0};
@@ -405,7 +409,7 @@ void format_file(char *out, size_t size, uint32_t now_mono, SaveWhen when, Store
         if (stored && !any)
             put_date(t);
         any = true;
-        t.put(mac_of(e));
+        t.put(order[k].mac);
         t.field(v.used);
         t.put(v.blocked ? " 1" : " 0");
         if (v.since)
