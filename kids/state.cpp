@@ -1,6 +1,7 @@
 // The day's counts and blocked flags, kept across restarts and reboots.
 #include "state.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -297,27 +298,20 @@ struct Text {
     size_t len = 0;
     bool fits = true;
 
-    void put(const char *s)
+    // What snprintf() makes of fmt, at the end.
+    __attribute__((format(printf, 2, 3))) void add(const char *fmt, ...)
     {
-        size_t n = strlen(s);
-        fits = fits && len + n < size;
         if (!fits)
             return;
-        memcpy(out + len, s, n + 1);
-        len += n;
-    }
-    // A blank, then v in decimal.
-    void field(uint32_t v)
-    {
-        char d[12];
-        int i = 11;
-        d[i] = '\0';
-        do {
-            d[--i] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v);
-        d[--i] = ' ';
-        put(d + i);
+        va_list ap;
+        va_start(ap, fmt);
+        int n = vsnprintf(out + len, size - len, fmt, ap);
+        va_end(ap);
+        fits = n >= 0 && static_cast<size_t>(n) < size - len;
+        if (fits)
+            len += static_cast<size_t>(n);
+        else
+            out[len] = '\0';
     }
 };
 
@@ -327,9 +321,7 @@ void put_date(Text &t)
         return;
     char date[DATE_SIZE];
     format_date(date, sizeof date, count_day.date);
-    t.put(DATE_KEY);
-    t.put(date);
-    t.put("\n");
+    t.add("%s%s\n", DATE_KEY, date);
 }
 
 // What one record line holds.
@@ -385,12 +377,8 @@ void format_file(char *out, size_t size, uint32_t now_mono, SaveWhen when, Store
         memset(stored, 0, sizeof *stored);
     } else {
         put_date(t);
-        t.put(BOOT_KEY);
-        t.put(boot_id);
-        const uint32_t head[] = {count_day.since, count_day.at_midnight ? 1u : 0u, last_save};
-        for (uint32_t v : head)
-            t.field(v);
-        t.put("\n");
+        t.add("%s%s %u %u %u\n", BOOT_KEY, boot_id, static_cast<unsigned>(count_day.since),
+              count_day.at_midnight ? 1u : 0u, static_cast<unsigned>(last_save));
     }
     Entry order[2 * MAX_CLIENTS];
     int n = sorted_records(order);
@@ -409,12 +397,11 @@ void format_file(char *out, size_t size, uint32_t now_mono, SaveWhen when, Store
         if (stored && !any)
             put_date(t);
         any = true;
-        t.put(order[k].mac);
-        t.field(v.used);
-        t.put(v.blocked ? " 1" : " 0");
-        if (v.since)
-            t.field(v.since);
-        t.put("\n");
+        // The period's start only when one runs (the shorter format leaves
+        // the last number out).
+        const char *format = v.since ? "%s %u %u %u\n" : "%s %u %u\n";
+        t.add(format, order[k].mac, static_cast<unsigned>(v.used), static_cast<unsigned>(v.blocked),
+              static_cast<unsigned>(v.since));
         if (stored && e >= 0 && t.fits) {
             stored->count[e] = v.used;
             stored->blocked[e] = v.blocked;
