@@ -319,9 +319,9 @@ void put_date(Text &t)
 {
     if (!count_day.date)
         return;
-    char date[DATE_SIZE];
-    format_date(date, sizeof date, count_day.date);
-    t.add("%s%s\n", DATE_KEY, date);
+    int32_t d = count_day.date;
+    t.add("%s%04d-%02d-%02d\n", DATE_KEY, static_cast<int>(d / 10000 % 10000),
+          static_cast<int>(d / 100 % 100), static_cast<int>(d % 100));
 }
 
 // What one record line holds.
@@ -518,12 +518,6 @@ void read_boot_id()
 }
 
 }  // namespace
-
-void format_date(char *out, size_t size, int32_t date)
-{
-    snprintf(out, size, "%04d-%02d-%02d", static_cast<int>(date / 10000 % 10000),
-             static_cast<int>(date / 100 % 100), static_cast<int>(date % 100));
-}
 
 int parse_state_record(const char *line, char mac[MAC_SIZE], uint32_t *used, int32_t *blocked,
                        uint32_t *since)
