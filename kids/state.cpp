@@ -91,14 +91,10 @@ const char *digits_at(const char *p, uint32_t *v)
     return q;
 }
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The blanks of isspace() in the C locale.
+constexpr char SPACES[] = " \t\n\v\f\r";
 
-const char *skip_spaces(const char *p)
-{
-    while (is_space(*p))
-        p++;
-    return p;
-}
+const char *skip_spaces(const char *p) { return p + strspn(p, SPACES); }
 
 // "YYYY-MM-DD" as local_date()'s number; 0 when it is not one.
 int32_t parse_date(const char *text)
@@ -117,9 +113,7 @@ int32_t parse_date(const char *text)
 bool parse_boot_line(const char *p, uint32_t values[3])
 {
     p = skip_spaces(p);
-    size_t len = 0;
-    while (p[len] && !is_space(p[len]))
-        len++;
+    size_t len = strcspn(p, SPACES);
     if (len == 0 || len >= BOOT_ID_SIZE || strncmp(p, boot_id, len) != 0 || boot_id[len])
         return false;
     p += len;
@@ -508,9 +502,9 @@ void read_boot_id()
     if (!read_whole(kids_boot_id_path, text, sizeof text, &cut))
         text[0] = '\0';
     const char *p = skip_spaces(text);
-    size_t len = 0;
-    while (p[len] && !is_space(p[len]) && len < BOOT_ID_SIZE - 1)
-        len++;
+    size_t len = strcspn(p, SPACES);
+    if (len > BOOT_ID_SIZE - 1)
+        len = BOOT_ID_SIZE - 1;
     if (len == 0)
         p = "-", len = 1;
     memcpy(boot_id, p, len);
