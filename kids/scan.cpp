@@ -75,9 +75,12 @@ void name_client(ClientRecord &rec, const DpiView &dpi, const unsigned char mac[
 {
     const unsigned char *user = find_user_entry(dpi.users, dpi.user_entries, mac);
     const DeviceRecord *dev = nullptr;
-    if (user)
-        dev = search_dev_os(dpi.devices, user_id(user, 0), user_id(user, 1), user_id(user, 2),
-                            user_id(user, 3), user_id(user, 4), user_id(user, 5));
+    if (user) {
+        uint32_t q[DEV_IDS];
+        for (int k = 0; k < DEV_IDS; k++)
+            q[k] = user_id(user, k);
+        dev = search_dev_os(dpi.devices, q);
+    }
     copy_text(rec.type, dev ? dev->texts[DEV_TYPE_TEXT] : UNKNOWN, sizeof rec.type);
     char host[TEXT_SIZE] = "";
     if (dev)

@@ -267,10 +267,9 @@ int init_dev_os(DeviceDb *db) { return read_db(db, true); }
 
 int refresh_dev_os(DeviceDb *db) { return read_db(db, false); }
 
-const DeviceRecord *search_dev_os(const DeviceDb *db, uint32_t q0, uint32_t q1, uint32_t q2,
-                                  uint32_t q3, uint32_t q4, uint32_t q5)
+const DeviceRecord *search_dev_os(const DeviceDb *db, const uint32_t q[DEV_IDS])
 {
-    const uint32_t q[DEV_IDS] = {q0, q1, q2, q3, q4, q5};
+    uint32_t q0 = q[0], q1 = q[1];
     const DeviceRecord *records = db->records;
     // The first position whose key (ids[0], ids[1]) is not below (q0, q1);
     // with q1 = 0 that is the first record with ids[0] = q0.

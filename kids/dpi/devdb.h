@@ -81,8 +81,13 @@ int refresh_dev_os(DeviceDb *db);
 // as a wildcard); failing that, nullptr. The first number is never a
 // wildcard. Costs a binary search and a walk of the records that share the
 // query's first two numbers (the first one when the second is 0).
-const DeviceRecord *search_dev_os(const DeviceDb *db, uint32_t q0, uint32_t q1, uint32_t q2,
-                                  uint32_t q3, uint32_t q4, uint32_t q5);
+const DeviceRecord *search_dev_os(const DeviceDb *db, const uint32_t q[DEV_IDS]);
+inline const DeviceRecord *search_dev_os(const DeviceDb *db, uint32_t q0, uint32_t q1,
+                                         uint32_t q2, uint32_t q3, uint32_t q4, uint32_t q5)
+{
+    const uint32_t q[DEV_IDS] = {q0, q1, q2, q3, q4, q5};
+    return search_dev_os(db, q);
+}
 
 // Releases the block; db is empty afterwards.
 void free_dev_os(DeviceDb *db);
