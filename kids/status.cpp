@@ -117,10 +117,11 @@ size_t put(char *buf, size_t n, const char *piece)
     return n + len;
 }
 
-// Makes rec's line with its line end into buf and notes in l what it was
-// made from and where its texts and remaining time stand; its length.
+// Makes rec's line with its line end into buf (flags: its true/false
+// values, flags_of()) and notes in l what it was made from and where its
+// texts and remaining time stand; its length.
 size_t make_line(char (&buf)[STATUS_LINE_SIZE], StatusLine &l, const ClientRecord &rec,
-                 int connected, uint32_t remaining)
+                 uint8_t flags, uint32_t remaining)
 {
     char id[16], limit[LIMIT_TEXT_SIZE], left[16];
     snprintf(id, sizeof id, "%d", static_cast<int>(rec.id));
@@ -129,7 +130,7 @@ size_t make_line(char (&buf)[STATUS_LINE_SIZE], StatusLine &l, const ClientRecor
     const char *values[LV_TIMER] = {
         rec.mac, rec.type, rec.name, rec.host, ip_text(rec), left, id, limit, "",
     };
-    l.flags = flags_of(rec, connected);
+    l.flags = flags;
     size_t n = 0;
     l.verbatim = 0;
     for (const auto &row : LINE_ROWS) {
@@ -162,11 +163,12 @@ bool shows(const StatusLine &l, StatusField f, const char *t)
            t[l.size[f]] == '\0';
 }
 
-// The line makes the same text from rec, but for the remaining time.
-bool same_but_remaining(const StatusLine &l, const ClientRecord &rec, int connected)
+// The line makes the same text from rec and flags, but for the remaining
+// time.
+bool same_but_remaining(const StatusLine &l, const ClientRecord &rec, uint8_t flags)
 {
     return l.text && l.id == rec.id && l.limit_minutes == rec.limit_minutes &&
-           l.flags == flags_of(rec, connected) && shows(l, SF_MAC, rec.mac) &&
+           l.flags == flags && shows(l, SF_MAC, rec.mac) &&
            shows(l, SF_TYPE, rec.type) && shows(l, SF_NAME, rec.name) &&
            shows(l, SF_HOST, rec.host) && shows(l, SF_IP, ip_text(rec));
 }
@@ -174,11 +176,11 @@ bool same_but_remaining(const StatusLine &l, const ClientRecord &rec, int connec
 // The line of the slot made again (the file changes when its text does);
 // when its buffer cannot grow, the line is forgotten and the pass does not
 // publish.
-void remake(StatusFile &sf, StatusLine &l, const ClientRecord &rec, int connected,
+void remake(StatusFile &sf, StatusLine &l, const ClientRecord &rec, uint8_t flags,
             uint32_t remaining)
 {
     char buf[STATUS_LINE_SIZE];
-    size_t n = make_line(buf, l, rec, connected, remaining);
+    size_t n = make_line(buf, l, rec, flags, remaining);
     // A line with a text that escaping changed is made again in every pass,
     // mostly the same.
     if (l.text && n == l.len && memcmp(l.text, buf, n) == 0)
@@ -291,7 +293,7 @@ void format_status_line(char *line, size_t size, const ClientRecord &rec, int co
 {
     char buf[STATUS_LINE_SIZE];
     StatusLine l;
-    size_t n = make_line(buf, l, rec, connected, remaining);
+    size_t n = make_line(buf, l, rec, flags_of(rec, connected), remaining);
     buf[n - 1] = '\0';  // no line end
     snprintf(line, size, "%s", buf);
 }
@@ -318,7 +320,8 @@ void status_put(StatusFile &sf, int slot, const ClientRecord &rec, int connected
         l.listed = true;
         sf.current = false;
     }
-    if (same_but_remaining(l, rec, connected)) {
+    uint8_t flags = flags_of(rec, connected);
+    if (same_but_remaining(l, rec, flags)) {
         if (l.remaining == remaining)
             return;
         // The time alone changed: put in place when it is as long.
@@ -331,7 +334,7 @@ void status_put(StatusFile &sf, int slot, const ClientRecord &rec, int connected
             return;
         }
     }
-    remake(sf, l, rec, connected, remaining);
+    remake(sf, l, rec, flags, remaining);
 }
 
 bool status_publish(StatusFile &sf)
