@@ -54,19 +54,22 @@ const char *next_word(const char **p, size_t *len)
 // The remaining time as "H:MM:SS" (hours unpadded) into out; its length.
 size_t remaining_text(char out[16], uint32_t r)
 {
+    // From the end: seconds and minutes of two digits each, then the hours.
     char digits[16], *p = digits + sizeof digits;
+    *--p = '\0';
     for (int i = 0; i < 2; i++, r /= 60) {
-        *--p = static_cast<char>('0' + r % 60 % 10);
-        *--p = static_cast<char>('0' + r % 60 / 10);
-        *--p = ':';
+        uint32_t v = r % 60;
+        p -= 3;
+        p[0] = ':';
+        p[1] = static_cast<char>('0' + v / 10);
+        p[2] = static_cast<char>('0' + v % 10);
     }
     do
         *--p = static_cast<char>('0' + r % 10);
     while (r /= 10);
     size_t len = static_cast<size_t>(digits + sizeof digits - p);
     memcpy(out, p, len);
-    out[len] = '\0';
-    return len;
+    return len - 1;
 }
 
 const char *ip_text(const ClientRecord &rec) { return rec.ip[0] ? rec.ip : "不明"; }
