@@ -148,7 +148,8 @@ void scan_stations(int connected[MAX_CLIENTS], uint32_t now_mono)
             const unsigned char *mac = tables[k] + 4 + i * STATION_ENTRY_SIZE + 1;
             // A group (broadcast or multicast) address is no station, nor
             // an address of zeros.
-            if ((mac[0] & 1) || !(mac[0] | mac[1] | mac[2] | mac[3] | mac[4] | mac[5]))
+            static constexpr unsigned char ZEROS[6] = {};
+            if ((mac[0] & 1) || memcmp(mac, ZEROS, 6) == 0)
                 continue;
             int slot = station_slot(slot_seen[k][i], mac);
             if (slot < 0) {
