@@ -204,8 +204,9 @@ void remake(StatusFile &sf, StatusLine &l, const ClientRecord &rec, uint8_t flag
     sf.current = false;
 }
 
-// The slots from sf.next up to end have no line in this pass.
-void drop_lines(StatusFile &sf, int end)
+// The slots from sf.next up to end have no line in this pass. One copy for
+// both callers (the compiler would put one into each).
+__attribute__((noinline)) void drop_lines(StatusFile &sf, int end)
 {
     for (; sf.next < end; sf.next++) {
         StatusLine &l = sf.lines[sf.next];
