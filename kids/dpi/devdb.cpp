@@ -142,7 +142,8 @@ bool before(const DeviceRecord *records, uint32_t a, uint32_t b)
 }
 
 // Sorts the n record numbers of order by before(): a Shell sort with gaps
-// halved down to 1, in place.
+// halved down to 1, in place. before() leaves no two records equal (file
+// order breaks ties), so the index is what a stable sort would make.
 void sort_order(const DeviceRecord *records, uint32_t *order, size_t n)
 {
     for (size_t gap = n / 2; gap > 0; gap /= 2) {
@@ -159,10 +160,15 @@ void sort_order(const DeviceRecord *records, uint32_t *order, size_t n)
 // One copy for both callers (the compiler would put one into each).
 __attribute__((noinline)) DevDbStamp stamp_of(const struct stat &st)
 {
-    return DevDbStamp{static_cast<int64_t>(st.st_dev), static_cast<int64_t>(st.st_ino),
-                      st.st_size,           st.st_mtim.tv_sec,
-                      st.st_ctim.tv_sec,    static_cast<int32_t>(st.st_mtim.tv_nsec),
-                      static_cast<int32_t>(st.st_ctim.tv_nsec)};
+    DevDbStamp s;
+    s.dev = static_cast<int64_t>(st.st_dev);
+    s.ino = static_cast<int64_t>(st.st_ino);
+    s.size = st.st_size;
+    s.mtime_sec = st.st_mtim.tv_sec;
+    s.ctime_sec = st.st_ctim.tv_sec;
+    s.mtime_nsec = static_cast<int32_t>(st.st_mtim.tv_nsec);
+    s.ctime_nsec = static_cast<int32_t>(st.st_ctim.tv_nsec);
+    return s;
 }
 
 bool same_stamp(const DevDbStamp &a, const DevDbStamp &b)
