@@ -6,6 +6,20 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+bool write_all(int fd, const char *text, size_t len)
+{
+    while (len > 0) {
+        ssize_t w = write(fd, text, len);
+        if (w <= 0)
+            return false;
+        text += w;
+        len -= static_cast<size_t>(w);
+    }
+    return true;
+}
+
+void write_text(int fd, const char *text) { write_all(fd, text, strlen(text)); }
+
 void console_write(const char *text)
 {
     // O_NOCTTY: a session leader (a boot or hotplug script) that prints a
@@ -13,14 +27,7 @@ void console_write(const char *text)
     int fd = open("/dev/console", O_WRONLY | O_APPEND | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return;
-    size_t len = strlen(text);
-    while (len > 0) {
-        ssize_t n = write(fd, text, len);
-        if (n <= 0)
-            break;
-        text += n;
-        len -= static_cast<size_t>(n);
-    }
+    write_text(fd, text);
     close(fd);
 }
 

@@ -32,26 +32,6 @@ int open_lock_file(const char *path)
     return open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
 }
 
-// A lock file of ours left 0644 by an older build is made private; one that
-// is not a plain file of ours is not used (reported, the run goes on).
-bool private_lock_file(int fd, const char *path)
-{
-    struct stat st;
-    if (fstat(fd, &st) < 0) {
-        perror(path);
-        return false;
-    }
-    if (!S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
-        fprintf(stderr, "%s: not a plain file of this user, lock not taken\n", path);
-        return false;
-    }
-    if ((st.st_mode & 07777) != 0600 && fchmod(fd, 0600) < 0) {
-        perror(path);
-        return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 int lock_file_open(const char *path)
@@ -61,12 +41,20 @@ int lock_file_open(const char *path)
         make_parent(path);
         fd = open_lock_file(path);
     }
-    if (fd < 0) {
-        perror(path);
+    // A lock file of ours left 0644 by an older build is made private; one
+    // that is not a plain file of ours is not used (reported, the run goes
+    // on).
+    struct stat st;
+    bool ok = fd >= 0 && fstat(fd, &st) == 0;
+    if (ok && (!S_ISREG(st.st_mode) || st.st_uid != geteuid())) {
+        fprintf(stderr, "%s: not a plain file of this user, lock not taken\n", path);
+        close(fd);
         return -1;
     }
-    if (!private_lock_file(fd, path)) {
-        close(fd);
+    if (!ok || ((st.st_mode & 07777) != 0600 && fchmod(fd, 0600) < 0)) {
+        perror(path);
+        if (fd >= 0)
+            close(fd);
         return -1;
     }
     return fd;

@@ -16,20 +16,6 @@ int create_fd_afresh(const char *path)
     return open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
 }
 
-bool write_all(int fd, const char *text, size_t len)
-{
-    while (len > 0) {
-        ssize_t w = write(fd, text, len);
-        if (w <= 0)
-            return false;
-        text += w;
-        len -= static_cast<size_t>(w);
-    }
-    return true;
-}
-
-void write_text(int fd, const char *text) { write_all(fd, text, strlen(text)); }
-
 FILE *create_afresh(const char *path)
 {
     int fd = create_fd_afresh(path);

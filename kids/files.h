@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "common/console.h"
+
 // Creates PATH for writing ("w" stream) as a new file of the process's own:
 // whatever stands at PATH (a leftover, a symlink) is removed first, and the
 // file is then created exclusively without following a link (mode 0666
@@ -20,13 +22,8 @@ FILE *create_afresh(const char *path);
 // create_afresh() as a file descriptor (write only); -1 when that fails.
 int create_fd_afresh(const char *path);
 
-// Writes all len bytes of text to fd, going on after a short write; false
-// when a write fails (or writes nothing).
-bool write_all(int fd, const char *text, size_t len);
-
-// write_all() of a string: a message on stdout (1) or stderr (2), which
-// nothing else of the program writes through a stdio buffer.
-void write_text(int fd, const char *text);
+// write_all() and write_text(), which the console shares, are in
+// common/console.h.
 
 // Writes PATH whole or not at all: text (len bytes) goes to PATH.new (which
 // the conf scan's "*.conf" does not match), made as create_afresh() makes a

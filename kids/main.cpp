@@ -44,14 +44,13 @@ int main(int argc, char **argv)
         clear_client_table();
         return 0;
     }
-    if (strcmp(word, "save") == 0 && argc > 2) {
+    bool save = strcmp(word, "save") == 0;
+    if ((save || strcmp(word, "load") == 0) && argc > 2) {
         lock_file_hold(KIDS_LOCK_FILE);
+        if (!save)
+            return load_command(argv[2]) ? 0 : 1;
         save_command(argv[2]);
         return 0;
-    }
-    if (strcmp(word, "load") == 0 && argc > 2) {
-        lock_file_hold(KIDS_LOCK_FILE);
-        return load_command(argv[2]) ? 0 : 1;
     }
     return run_daemon(argc, argv, true);
 }

@@ -170,15 +170,15 @@ constexpr int MAX_HELD = KIDS_ACL_BOUND;
 HeldStation held[MAX_HELD];
 int held_count;
 
-// fn on a record standing for held station h, whose list state it then takes.
-template <typename Fn>
-void with_record(HeldStation &h, Fn fn)
+// fn(record, arg) on a record standing for held station h, whose list
+// state it then takes.
+void with_record(HeldStation &h, void (*fn)(ClientRecord &, int), int arg)
 {
     ClientRecord rec{};
     memcpy(rec.mac, h.mac, MAC_TEXT_LEN + 1);
     rec.blocked = h.blocked;
     rec.acl_pending = h.pending;
-    fn(rec);
+    fn(rec, arg);
     h.blocked = rec.blocked;
     h.pending = rec.acl_pending;
 }
@@ -197,7 +197,7 @@ void forget_held(int i) { held[i] = held[--held_count]; }
 void release_held(int i)
 {
     if (held[i].blocked)
-        with_record(held[i], [](ClientRecord &rec) { set_acl(rec, 1); });
+        with_record(held[i], set_acl, 1);
     if (!held[i].pending)
         forget_held(i);
 }
@@ -306,7 +306,7 @@ void hold_station(const char *mac, uint32_t now_mono)
             held[i] = HeldStation{};
             memcpy(held[i].mac, mac, MAC_TEXT_LEN + 1);
         }
-        with_record(held[i], [](ClientRecord &rec) { set_acl(rec, 0); });
+        with_record(held[i], set_acl, 0);
     }
     held[i].seen = now_mono;
 }
@@ -328,14 +328,14 @@ void held_add_again(int ifc)
 {
     for (int i = 0; i < held_count; i++)
         if (held[i].blocked)
-            with_record(held[i], [ifc](ClientRecord &rec) { acl_add_again(rec, ifc); });
+            with_record(held[i], acl_add_again, ifc);
 }
 
 void tend_new_devices(const int connected[MAX_CLIENTS], uint32_t now_mono)
 {
     for (int i = held_count - 1; i >= 0; i--) {
         HeldStation &h = held[i];
-        with_record(h, retry_acl);
+        with_record(h, [](ClientRecord &rec, int) { retry_acl(rec); }, 0);
         if (!h.blocked && !h.pending)
             forget_held(i);
         else if (h.blocked &&

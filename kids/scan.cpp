@@ -18,6 +18,7 @@ namespace {
 constexpr unsigned long RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT = SIOCIWFIRSTPRIV + 0x1F;
 constexpr int SCAN_INTERFACES[] = {0, 3};  // the first interface of each radio
 constexpr char UNKNOWN[] = "Unknown";
+constexpr char HEX[] = "0123456789abcdef";
 
 // Asks the driver of ifname for its station table; false when the socket or
 // the request fails.
@@ -74,9 +75,12 @@ void name_client(ClientRecord &rec, const DpiView &dpi, const unsigned char mac[
 {
     const unsigned char *user = find_user_entry(dpi.users, dpi.user_entries, mac);
     const DeviceRecord *dev = nullptr;
-    if (user)
-        dev = search_dev_os(dpi.devices, user_id(user, 0), user_id(user, 1), user_id(user, 2),
-                            user_id(user, 3), user_id(user, 4), user_id(user, 5));
+    if (user) {
+        uint32_t q[DEV_IDS];
+        for (int k = 0; k < DEV_IDS; k++)
+            q[k] = user_id(user, k);
+        dev = search_dev_os(dpi.devices, q);
+    }
     copy_text(rec.type, dev ? dev->texts[DEV_TYPE_TEXT] : UNKNOWN, sizeof rec.type);
     char host[TEXT_SIZE] = "";
     if (dev)
@@ -144,13 +148,19 @@ void scan_stations(int connected[MAX_CLIENTS], uint32_t now_mono)
             const unsigned char *mac = tables[k] + 4 + i * STATION_ENTRY_SIZE + 1;
             // A group (broadcast or multicast) address is no station, nor
             // an address of zeros.
-            if ((mac[0] & 1) || !(mac[0] | mac[1] | mac[2] | mac[3] | mac[4] | mac[5]))
+            static constexpr unsigned char ZEROS[6] = {};
+            if ((mac[0] & 1) || memcmp(mac, ZEROS, 6) == 0)
                 continue;
             int slot = station_slot(slot_seen[k][i], mac);
             if (slot < 0) {
+                // In lower case, as "%02x:..." writes it.
                 char text[MAC_TEXT_LEN + 1];
-                snprintf(text, sizeof text, "%02x:%02x:%02x:%02x:%02x:%02x", mac[0], mac[1],
-                         mac[2], mac[3], mac[4], mac[5]);
+                for (int b = 0; b < 6; b++) {
+                    text[3 * b] = HEX[mac[b] >> 4];
+                    text[3 * b + 1] = HEX[mac[b] & 15];
+                    text[3 * b + 2] = ':';
+                }
+                text[MAC_TEXT_LEN] = '\0';
                 add_new_station(text, now_mono);
                 continue;
             }

@@ -1,6 +1,7 @@
 // The day's counts and blocked flags, kept across restarts and reboots.
 #include "state.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -90,14 +91,10 @@ const char *digits_at(const char *p, uint32_t *v)
     return q;
 }
 
-bool is_space(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+// The blanks of isspace() in the C locale.
+constexpr char SPACES[] = " \t\n\v\f\r";
 
-const char *skip_spaces(const char *p)
-{
-    while (is_space(*p))
-        p++;
-    return p;
-}
+const char *skip_spaces(const char *p) { return p + strspn(p, SPACES); }
 
 // "YYYY-MM-DD" as local_date()'s number; 0 when it is not one.
 int32_t parse_date(const char *text)
@@ -116,9 +113,7 @@ int32_t parse_date(const char *text)
 bool parse_boot_line(const char *p, uint32_t values[3])
 {
     p = skip_spaces(p);
-    size_t len = 0;
-    while (p[len] && !is_space(p[len]))
-        len++;
+    size_t len = strcspn(p, SPACES);
     if (len == 0 || len >= BOOT_ID_SIZE || strncmp(p, boot_id, len) != 0 || boot_id[len])
         return false;
     p += len;
@@ -208,6 +203,22 @@ bool read_records(char *text, bool cut, const char *path, bool usage, bool apply
     return true;
 }
 
+// DIR/NAME into text (what the file holds, as this process knows it), then
+// taken apart by read_records(); its result, false when there is no file.
+bool read_file(const char *dir, const char *name, char *text, bool usage, bool apply,
+               uint32_t now_mono)
+{
+    char path[256], work[STATE_TEXT_SIZE];
+    bool cut;
+    if (!path_of(path, sizeof path, dir, name) || !read_whole(path, text, STATE_TEXT_SIZE, &cut))
+        return false;
+    memcpy(work, text, STATE_TEXT_SIZE);
+    bool ours = read_records(work, cut, path, usage, apply, now_mono);
+    if (cut)
+        text[0] = '\1';  // matches no text of ours: rewritten
+    return ours;
+}
+
 uint32_t limit_cap(const ClientRecord &rec)
 {
     // Past its limit a client is blocked: a count beyond it changes nothing.
@@ -249,22 +260,26 @@ bool usage_due(uint32_t now_mono)
     return unblocked && now_mono - last_save >= STORE_PERIOD;
 }
 
-// The MAC of an entry of sorted_records(): a slot (e >= 0) or waiting
-// record -1 - e.
-const char *mac_of(int e) { return e >= 0 ? client_table[e].mac : waiting[-1 - e].mac; }
+// An entry of sorted_records(): a slot (e >= 0) or waiting record -1 - e,
+// and its MAC.
+struct Entry {
+    int e;
+    const char *mac;
+};
 
 // Slots in use and the waiting records, by MAC.
-int sorted_records(int order[2 * MAX_CLIENTS])
+int sorted_records(Entry order[2 * MAX_CLIENTS])
 {
     int n = 0;
     int w = waiting_today();
     for (int e = -w; e < MAX_CLIENTS; e++) {
         if (e >= 0 && !kept(client_table[e]))
             continue;
+        Entry entry{e, e >= 0 ? client_table[e].mac : waiting[-1 - e].mac};
         int j = n++;
-        for (; j > 0 && strcmp(mac_of(order[j - 1]), mac_of(e)) > 0; j--)
+        for (; j > 0 && strcmp(order[j - 1].mac, entry.mac) > 0; j--)
             order[j] = order[j - 1];
-        order[j] = e;
+        order[j] = entry;
     }
     return n;
 }
@@ -277,27 +292,20 @@ struct Text {
     size_t len = 0;
     bool fits = true;
 
-    void put(const char *s)
+    // What snprintf() makes of fmt, at the end.
+    __attribute__((format(printf, 2, 3))) void add(const char *fmt, ...)
     {
-        size_t n = strlen(s);
-        fits = fits && len + n < size;
         if (!fits)
             return;
-        memcpy(out + len, s, n + 1);
-        len += n;
-    }
-    // A blank, then v in decimal.
-    void field(uint32_t v)
-    {
-        char d[12];
-        int i = 11;
-        d[i] = '\0';
-        do {
-            d[--i] = static_cast<char>('0' + v % 10);
-            v /= 10;
-        } while (v);
-        d[--i] = ' ';
-        put(d + i);
+        va_list ap;
+        va_start(ap, fmt);
+        int n = vsnprintf(out + len, size - len, fmt, ap);
+        va_end(ap);
+        fits = n >= 0 && static_cast<size_t>(n) < size - len;
+        if (fits)
+            len += static_cast<size_t>(n);
+        else
+            out[len] = '\0';
     }
 };
 
@@ -305,11 +313,9 @@ void put_date(Text &t)
 {
     if (!count_day.date)
         return;
-    char date[DATE_SIZE];
-    format_date(date, sizeof date, count_day.date);
-    t.put(DATE_KEY);
-    t.put(date);
-    t.put("\n");
+    int32_t d = count_day.date;
+    t.add("%s%04d-%02d-%02d\n", DATE_KEY, static_cast<int>(d / 10000 % 10000),
+          static_cast<int>(d / 100 % 100), static_cast<int>(d % 100));
 }
 
 // What one record line holds.
@@ -365,18 +371,14 @@ void format_file(char *out, size_t size, uint32_t now_mono, SaveWhen when, Store
         memset(stored, 0, sizeof *stored);
     } else {
         put_date(t);
-        t.put(BOOT_KEY);
-        t.put(boot_id);
-        const uint32_t head[] = {count_day.since, count_day.at_midnight ? 1u : 0u, last_save};
-        for (uint32_t v : head)
-            t.field(v);
-        t.put("\n");
+        t.add("%s%s %u %u %u\n", BOOT_KEY, boot_id, static_cast<unsigned>(count_day.since),
+              count_day.at_midnight ? 1u : 0u, static_cast<unsigned>(last_save));
     }
-    int order[2 * MAX_CLIENTS];
+    Entry order[2 * MAX_CLIENTS];
     int n = sorted_records(order);
     bool any = false;
     for (int k = 0; k < n && t.fits; k++) {
-        int e = order[k];
+        int e = order[k].e;
         Values v{};
         if (e < 0)
             v = Values{waiting[-1 - e].used, waiting[-1 - e].blocked, 0};
@@ -389,12 +391,11 @@ void format_file(char *out, size_t size, uint32_t now_mono, SaveWhen when, Store
         if (stored && !any)
             put_date(t);
         any = true;
-        t.put(mac_of(e));
-        t.field(v.used);
-        t.put(v.blocked ? " 1" : " 0");
-        if (v.since)
-            t.field(v.since);
-        t.put("\n");
+        // The period's start only when one runs (the shorter format leaves
+        // the last number out).
+        const char *format = v.since ? "%s %u %u %u\n" : "%s %u %u\n";
+        t.add(format, order[k].mac, static_cast<unsigned>(v.used), static_cast<unsigned>(v.blocked),
+              static_cast<unsigned>(v.since));
         if (stored && e >= 0 && t.fits) {
             stored->count[e] = v.used;
             stored->blocked[e] = v.blocked;
@@ -501,9 +502,9 @@ void read_boot_id()
     if (!read_whole(kids_boot_id_path, text, sizeof text, &cut))
         text[0] = '\0';
     const char *p = skip_spaces(text);
-    size_t len = 0;
-    while (p[len] && !is_space(p[len]) && len < BOOT_ID_SIZE - 1)
-        len++;
+    size_t len = strcspn(p, SPACES);
+    if (len > BOOT_ID_SIZE - 1)
+        len = BOOT_ID_SIZE - 1;
     if (len == 0)
         p = "-", len = 1;
     memcpy(boot_id, p, len);
@@ -511,12 +512,6 @@ void read_boot_id()
 }
 
 }  // namespace
-
-void format_date(char *out, size_t size, int32_t date)
-{
-    snprintf(out, size, "%04d-%02d-%02d", static_cast<int>(date / 10000 % 10000),
-             static_cast<int>(date / 100 % 100), static_cast<int>(date % 100));
-}
 
 int parse_state_record(const char *line, char mac[MAC_SIZE], uint32_t *used, int32_t *blocked,
                        uint32_t *since)
@@ -561,26 +556,10 @@ void restore_state(uint32_t now_mono)
     count_day = DayClock{0, now_mono, 0, 0};
     last_save = now_mono - STORE_PERIOD;
 
-    char path[256];
-    char work[STATE_TEXT_SIZE];
-    bool cut = false;
-    bool have_state = false;
-    if (path_of(path, sizeof path, kids_dir, "state") &&
-        read_whole(path, state_text, STATE_TEXT_SIZE, &cut)) {
-        memcpy(work, state_text, STATE_TEXT_SIZE);
-        have_state = read_records(work, cut, path, false, true, now_mono);
-        if (cut)
-            state_text[0] = '\1';  // matches no text of ours: rewritten
-    }
+    bool have_state = read_file(kids_dir, "state", state_text, false, true, now_mono);
     // The usage file's counts are older than the state file's: taken only
     // when there is none of this boot.
-    if (path_of(path, sizeof path, kids_store_dir, "usage") &&
-        read_whole(path, usage_text, STATE_TEXT_SIZE, &cut)) {
-        memcpy(work, usage_text, STATE_TEXT_SIZE);
-        read_records(work, cut, path, true, !have_state, now_mono);
-        if (cut)
-            usage_text[0] = '\1';
-    }
+    read_file(kids_store_dir, "usage", usage_text, true, !have_state, now_mono);
     stored_date = usage_text[0] ? stored_date : count_day.date;
     waiting_since = count_day.since;
     restored = true;

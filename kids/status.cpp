@@ -18,17 +18,18 @@ bool cont(unsigned char c) { return c >= 0x80 && c <= 0xBF; }
 size_t utf8_sequence(const unsigned char *s)
 {
     unsigned char c = s[0];
-    if (c >= 0xC2 && c <= 0xDF)
-        return cont(s[1]) ? 2 : 0;
-    if (c >= 0xE0 && c <= 0xEF) {
-        unsigned char lo = c == 0xE0 ? 0xA0 : 0x80, hi = c == 0xED ? 0x9F : 0xBF;
-        return s[1] >= lo && s[1] <= hi && cont(s[2]) ? 3 : 0;
-    }
-    if (c >= 0xF0 && c <= 0xF4) {
-        unsigned char lo = c == 0xF0 ? 0x90 : 0x80, hi = c == 0xF4 ? 0x8F : 0xBF;
-        return s[1] >= lo && s[1] <= hi && cont(s[2]) && cont(s[3]) ? 4 : 0;
-    }
-    return 0;
+    // Lead bytes C2 to F4; a few of them allow their second byte only a
+    // part of the continuation range (no overlong form, no surrogate, no
+    // code point past U+10FFFF).
+    size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    unsigned char lo = c == 0xE0 ? 0xA0 : c == 0xF0 ? 0x90 : 0x80;
+    unsigned char hi = c == 0xED ? 0x9F : c == 0xF4 ? 0x8F : 0xBF;
+    if (c < 0xC2 || c > 0xF4 || s[1] < lo || s[1] > hi)
+        return 0;
+    for (size_t i = 2; i < len; i++)
+        if (!cont(s[i]))
+            return 0;
+    return len;
 }
 
 // The letter that follows the backslash in the short escape of an ASCII
@@ -50,24 +51,25 @@ const char *next_word(const char **p, size_t *len)
     return w;
 }
 
-const char *yes_no(bool v) { return v ? "true" : "false"; }
-
 // The remaining time as "H:MM:SS" (hours unpadded) into out; its length.
 size_t remaining_text(char out[16], uint32_t r)
 {
+    // From the end: seconds and minutes of two digits each, then the hours.
     char digits[16], *p = digits + sizeof digits;
+    *--p = '\0';
     for (int i = 0; i < 2; i++, r /= 60) {
-        *--p = static_cast<char>('0' + r % 60 % 10);
-        *--p = static_cast<char>('0' + r % 60 / 10);
-        *--p = ':';
+        uint32_t v = r % 60;
+        p -= 3;
+        p[0] = ':';
+        p[1] = static_cast<char>('0' + v / 10);
+        p[2] = static_cast<char>('0' + v % 10);
     }
     do
         *--p = static_cast<char>('0' + r % 10);
     while (r /= 10);
     size_t len = static_cast<size_t>(digits + sizeof digits - p);
     memcpy(out, p, len);
-    out[len] = '\0';
-    return len;
+    return len - 1;
 }
 
 const char *ip_text(const ClientRecord &rec) { return rec.ip[0] ? rec.ip : "不明"; }
@@ -79,10 +81,11 @@ uint8_t flags_of(const ClientRecord &rec, int connected)
                                 (connected != 0) << 2 | (rec.valid == 0) << 3);
 }
 
-// The values of a line beside its texts (StatusField), in one row each.
+// The values of a line beside its texts (StatusField), in one row each;
+// from LV_TIMER on, its true/false values, in the order of their bits in
+// StatusLine::flags.
 enum LineValue : uint8_t {
-    LV_ID = SF_COUNT, LV_TIMER, LV_SCHEDULE, LV_LIMIT, LV_CONNECTED, LV_REMOVED, LV_NONE,
-    LV_COUNT
+    LV_ID = SF_COUNT, LV_LIMIT, LV_NONE, LV_TIMER, LV_SCHEDULE, LV_CONNECTED, LV_REMOVED,
 };
 
 // A line: each row's text, then its value (a StatusField's text escaped,
@@ -117,26 +120,27 @@ size_t put(char *buf, size_t n, const char *piece)
     return n + len;
 }
 
-// Makes rec's line with its line end into buf and notes in l what it was
-// made from and where its texts and remaining time stand; its length.
+// Makes rec's line with its line end into buf (flags: its true/false
+// values, flags_of()) and notes in l what it was made from and where its
+// texts and remaining time stand; its length.
 size_t make_line(char (&buf)[STATUS_LINE_SIZE], StatusLine &l, const ClientRecord &rec,
-                 int connected, uint32_t remaining)
+                 uint8_t flags, uint32_t remaining)
 {
     char id[16], limit[LIMIT_TEXT_SIZE], left[16];
     snprintf(id, sizeof id, "%d", static_cast<int>(rec.id));
     format_limit(limit, sizeof limit, rec.limit_minutes);
     remaining_text(left, remaining);
-    const char *values[LV_COUNT] = {
-        rec.mac, rec.type, rec.name, rec.host, ip_text(rec), left,
-        id, yes_no(rec.timer_on != 0), yes_no(rec.schedule_on != 0), limit,
-        yes_no(connected != 0), yes_no(rec.valid == 0), "",
+    const char *values[LV_TIMER] = {
+        rec.mac, rec.type, rec.name, rec.host, ip_text(rec), left, id, limit, "",
     };
+    l.flags = flags;
     size_t n = 0;
     l.verbatim = 0;
     for (const auto &row : LINE_ROWS) {
         n = put(buf, n, row.lead);
         size_t start = n;
-        const char *value = values[row.value];
+        bool flag = row.value >= LV_TIMER && (l.flags >> (row.value - LV_TIMER) & 1);
+        const char *value = row.value < LV_TIMER ? values[row.value] : flag ? "true" : "false";
         if (row.value < SF_REMAINING) {
             n += json_escape(buf + n, sizeof buf - n, value);
             if (n - start == strlen(value))
@@ -152,7 +156,6 @@ size_t make_line(char (&buf)[STATUS_LINE_SIZE], StatusLine &l, const ClientRecor
     l.id = rec.id;
     l.limit_minutes = rec.limit_minutes;
     l.remaining = remaining;
-    l.flags = flags_of(rec, connected);
     return n;
 }
 
@@ -163,11 +166,12 @@ bool shows(const StatusLine &l, StatusField f, const char *t)
            t[l.size[f]] == '\0';
 }
 
-// The line makes the same text from rec, but for the remaining time.
-bool same_but_remaining(const StatusLine &l, const ClientRecord &rec, int connected)
+// The line makes the same text from rec and flags, but for the remaining
+// time.
+bool same_but_remaining(const StatusLine &l, const ClientRecord &rec, uint8_t flags)
 {
     return l.text && l.id == rec.id && l.limit_minutes == rec.limit_minutes &&
-           l.flags == flags_of(rec, connected) && shows(l, SF_MAC, rec.mac) &&
+           l.flags == flags && shows(l, SF_MAC, rec.mac) &&
            shows(l, SF_TYPE, rec.type) && shows(l, SF_NAME, rec.name) &&
            shows(l, SF_HOST, rec.host) && shows(l, SF_IP, ip_text(rec));
 }
@@ -175,11 +179,11 @@ bool same_but_remaining(const StatusLine &l, const ClientRecord &rec, int connec
 // The line of the slot made again (the file changes when its text does);
 // when its buffer cannot grow, the line is forgotten and the pass does not
 // publish.
-void remake(StatusFile &sf, StatusLine &l, const ClientRecord &rec, int connected,
+void remake(StatusFile &sf, StatusLine &l, const ClientRecord &rec, uint8_t flags,
             uint32_t remaining)
 {
     char buf[STATUS_LINE_SIZE];
-    size_t n = make_line(buf, l, rec, connected, remaining);
+    size_t n = make_line(buf, l, rec, flags, remaining);
     // A line with a text that escaping changed is made again in every pass,
     // mostly the same.
     if (l.text && n == l.len && memcmp(l.text, buf, n) == 0)
@@ -200,8 +204,9 @@ void remake(StatusFile &sf, StatusLine &l, const ClientRecord &rec, int connecte
     sf.current = false;
 }
 
-// The slots from sf.next up to end have no line in this pass.
-void drop_lines(StatusFile &sf, int end)
+// The slots from sf.next up to end have no line in this pass. One copy for
+// both callers (the compiler would put one into each).
+__attribute__((noinline)) void drop_lines(StatusFile &sf, int end)
 {
     for (; sf.next < end; sf.next++) {
         StatusLine &l = sf.lines[sf.next];
@@ -292,7 +297,7 @@ void format_status_line(char *line, size_t size, const ClientRecord &rec, int co
 {
     char buf[STATUS_LINE_SIZE];
     StatusLine l;
-    size_t n = make_line(buf, l, rec, connected, remaining);
+    size_t n = make_line(buf, l, rec, flags_of(rec, connected), remaining);
     buf[n - 1] = '\0';  // no line end
     snprintf(line, size, "%s", buf);
 }
@@ -319,7 +324,8 @@ void status_put(StatusFile &sf, int slot, const ClientRecord &rec, int connected
         l.listed = true;
         sf.current = false;
     }
-    if (same_but_remaining(l, rec, connected)) {
+    uint8_t flags = flags_of(rec, connected);
+    if (same_but_remaining(l, rec, flags)) {
         if (l.remaining == remaining)
             return;
         // The time alone changed: put in place when it is as long.
@@ -332,7 +338,7 @@ void status_put(StatusFile &sf, int slot, const ClientRecord &rec, int connected
             return;
         }
     }
-    remake(sf, l, rec, connected, remaining);
+    remake(sf, l, rec, flags, remaining);
 }
 
 bool status_publish(StatusFile &sf)

@@ -8,9 +8,7 @@
 #                   its flash budget (scripts/size.sh), then linked once
 #                   more against libraries of other names (scripts/libnames.sh)
 #   build-router32/ the same as plain MIPS32 code (-DWAVE_MIPS16=OFF, for a
-#                   core without MIPS16e): built and measured; its sizes are
-#                   shown, not held to the budgets (kids is about 1.3 KiB
-#                   over as plain MIPS32), the shipped MIPS16e build is
+#                   core without MIPS16e): within the same budgets
 #   build-asan/     native build with AddressSanitizer and UBSan, whole test
 #                   suite: a memory fault or undefined behaviour fails it
 # Fails when any build or test suite fails.
@@ -52,7 +50,7 @@ check mipsel build-mipsel "${cross[@]}"
 if ! build build-router -DWAVE_PLATFORM=router "${cross[@]}" ||
     ! build build-router32 -DWAVE_PLATFORM=router -DWAVE_MIPS16=OFF "${cross[@]}"; then
     result[router]="build failed"
-elif ! scripts/size.sh build-router; then
+elif ! scripts/size.sh build-router build-router32; then
     # Stripped, each program within its flash budget, no libstdc++.
     result[router]="over budget"
 elif ! scripts/libnames.sh build-router; then
@@ -60,10 +58,6 @@ elif ! scripts/libnames.sh build-router; then
     result[router]="library names not taken"
 else
     result[router]="built"
-fi
-if [ -d build-router32/bin ]; then
-    echo "=== plain MIPS32 (shown, not held to the budgets)"
-    scripts/size.sh build-router32 || true
 fi
 check asan build-asan -DWAVE_SANITIZE=ON
 

@@ -14,7 +14,7 @@
 namespace {
 
 constexpr char kDbName[] = "bwdpi.devdb.db";
-constexpr char kDefaultDir[] = "/tm_pattern/";
+constexpr char kDefaultDir[] = "/tm_pattern";
 
 char path_buffer[DPI_PATH_SIZE];
 
@@ -131,48 +131,58 @@ bool key_less(const DeviceRecord *records, uint32_t a, uint32_t q0, uint32_t q1)
     return ids[0] != q0 ? ids[0] < q0 : ids[1] < q1;
 }
 
-const DeviceRecord *sort_records;  // for by_key(), single-threaded
-
-int by_key(const void *pa, const void *pb)
+// Whether record a goes before record b in the index: by the first two
+// numbers, then in file order.
+bool before(const DeviceRecord *records, uint32_t a, uint32_t b)
 {
-    uint32_t a = *static_cast<const uint32_t *>(pa), b = *static_cast<const uint32_t *>(pb);
-    const uint32_t *x = sort_records[a].ids, *y = sort_records[b].ids;
+    const uint32_t *x = records[a].ids, *y = records[b].ids;
     if (x[0] != y[0])
-        return x[0] < y[0] ? -1 : 1;
-    if (x[1] != y[1])
-        return x[1] < y[1] ? -1 : 1;
-    return a < b ? -1 : a > b;  // file order within equal keys
+        return x[0] < y[0];
+    return x[1] != y[1] ? x[1] < y[1] : a < b;
 }
 
-DevDbStamp stamp_of(const struct stat &st)
+// Sorts the n record numbers of order by before(): a Shell sort with gaps
+// halved down to 1, in place. before() leaves no two records equal (file
+// order breaks ties), so the index is what a stable sort would make.
+void sort_order(const DeviceRecord *records, uint32_t *order, size_t n)
+{
+    for (size_t gap = n / 2; gap > 0; gap /= 2) {
+        for (size_t i = gap; i < n; i++) {
+            for (size_t j = i; j >= gap && before(records, order[j], order[j - gap]); j -= gap) {
+                uint32_t r = order[j];
+                order[j] = order[j - gap];
+                order[j - gap] = r;
+            }
+        }
+    }
+}
+
+// One copy for both callers (the compiler would put one into each).
+__attribute__((noinline)) DevDbStamp stamp_of(const struct stat &st)
 {
     DevDbStamp s;
-    s.dev = st.st_dev;
-    s.ino = st.st_ino;
+    s.dev = static_cast<int64_t>(st.st_dev);
+    s.ino = static_cast<int64_t>(st.st_ino);
     s.size = st.st_size;
-    s.mtime = st.st_mtim;
-    s.ctime = st.st_ctim;
+    s.mtime_sec = st.st_mtim.tv_sec;
+    s.ctime_sec = st.st_ctim.tv_sec;
+    s.mtime_nsec = static_cast<int32_t>(st.st_mtim.tv_nsec);
+    s.ctime_nsec = static_cast<int32_t>(st.st_ctim.tv_nsec);
     return s;
-}
-
-bool same_time(const timespec &a, const timespec &b)
-{
-    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 bool same_stamp(const DevDbStamp &a, const DevDbStamp &b)
 {
-    return a.dev == b.dev && a.ino == b.ino && a.size == b.size && same_time(a.mtime, b.mtime) &&
-           same_time(a.ctime, b.ctime);
+    return memcmp(&a, &b, sizeof a) == 0;
 }
 
 // A time within the last second: a change in the same tick of the file
 // system's clock may follow it unseen.
-bool just_now(const timespec &t, const timespec &now)
+bool just_now(int64_t sec, int32_t nsec, const timespec &now)
 {
-    if (t.tv_sec > now.tv_sec || (t.tv_sec == now.tv_sec && t.tv_nsec > now.tv_nsec))
+    if (sec > now.tv_sec || (sec == now.tv_sec && nsec > now.tv_nsec))
         return false;  // a clock that disagrees with the file system's: trust the times
-    return now.tv_sec - t.tv_sec <= 1;
+    return now.tv_sec - sec <= 1;
 }
 
 // Reads the open file into db (emptied first). false when the file changed
@@ -194,9 +204,7 @@ bool load(DeviceDb *db, FILE *f)
     l.text = block + records_size + order_size;
     l.text_end = l.text + l.text_bytes;
     read_records(f, l);
-    sort_records = l.records;
-    qsort(l.order, l.n, sizeof l.order[0], by_key);
-    sort_records = nullptr;
+    sort_order(l.records, l.order, l.n);
     db->block = block;
     db->records = l.records;
     db->order = l.order;
@@ -211,17 +219,11 @@ const char *dpi_db_path(const char *name)
     const char *dir = getenv("SHN_HOME_DIR");
     path_buffer[0] = '\0';
     int n = 0;
-    if (dir) {
-        if (strlen(dir) + strlen(name) + 2 < DPI_PATH_SIZE)
-            n = snprintf(path_buffer, sizeof path_buffer, "%s/%s", dir, name);
-        else
-            console_write("[shn_path] path is too long!!!\n");
-    } else {
-        if (strlen(name) + 3 < DPI_PATH_SIZE)
-            n = snprintf(path_buffer, sizeof path_buffer, "%s%s", kDefaultDir, name);
-        else
-            console_write("[shn_path] path is too long~~~\n");
-    }
+    if ((dir ? strlen(dir) + 2 : 3) + strlen(name) < DPI_PATH_SIZE)
+        n = snprintf(path_buffer, sizeof path_buffer, "%s/%s", dir ? dir : kDefaultDir, name);
+    else
+        console_write(dir ? "[shn_path] path is too long!!!\n"
+                          : "[shn_path] path is too long~~~\n");
     if (n < 0)
         path_buffer[0] = '\0';
     return path_buffer;
@@ -261,7 +263,7 @@ int read_db(DeviceDb *db, bool always)
     timespec now;
     clock_gettime(CLOCK_REALTIME, &now);
     db->stamp = now_stamp;
-    db->stamped = whole && !just_now(now_stamp.mtime, now);
+    db->stamped = whole && !just_now(now_stamp.mtime_sec, now_stamp.mtime_nsec, now);
     return 0;
 }
 
@@ -271,10 +273,9 @@ int init_dev_os(DeviceDb *db) { return read_db(db, true); }
 
 int refresh_dev_os(DeviceDb *db) { return read_db(db, false); }
 
-const DeviceRecord *search_dev_os(const DeviceDb *db, uint32_t q0, uint32_t q1, uint32_t q2,
-                                  uint32_t q3, uint32_t q4, uint32_t q5)
+const DeviceRecord *search_dev_os(const DeviceDb *db, const uint32_t q[DEV_IDS])
 {
-    const uint32_t q[DEV_IDS] = {q0, q1, q2, q3, q4, q5};
+    uint32_t q0 = q[0], q1 = q[1];
     const DeviceRecord *records = db->records;
     // The first position whose key (ids[0], ids[1]) is not below (q0, q1);
     // with q1 = 0 that is the first record with ids[0] = q0.

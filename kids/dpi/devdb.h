@@ -29,12 +29,14 @@ struct DeviceRecord {
 // What a file was when it was read: a file whose stat differs in any of
 // these was changed (rewritten, replaced, touched) since. All zero at
 // first, so that a database costs no initialised data; it counts only once
-// DeviceDb::stamped is set.
+// DeviceDb::stamped is set. Without padding, so that two stamps compare as
+// their bytes.
 struct DevDbStamp {
-    uint64_t dev = 0, ino = 0;
-    int64_t size = 0;
-    timespec mtime = {}, ctime = {};
+    int64_t dev = 0, ino = 0, size = 0, mtime_sec = 0, ctime_sec = 0;
+    int32_t mtime_nsec = 0, ctime_nsec = 0;
 };
+static_assert(sizeof(DevDbStamp) == 5 * sizeof(int64_t) + 2 * sizeof(int32_t),
+              "a stamp has no padding");
 
 struct DeviceDb {
     DeviceRecord *records = nullptr;  // `count` records, file order
@@ -79,8 +81,13 @@ int refresh_dev_os(DeviceDb *db);
 // as a wildcard); failing that, nullptr. The first number is never a
 // wildcard. Costs a binary search and a walk of the records that share the
 // query's first two numbers (the first one when the second is 0).
-const DeviceRecord *search_dev_os(const DeviceDb *db, uint32_t q0, uint32_t q1, uint32_t q2,
-                                  uint32_t q3, uint32_t q4, uint32_t q5);
+const DeviceRecord *search_dev_os(const DeviceDb *db, const uint32_t q[DEV_IDS]);
+inline const DeviceRecord *search_dev_os(const DeviceDb *db, uint32_t q0, uint32_t q1,
+                                         uint32_t q2, uint32_t q3, uint32_t q4, uint32_t q5)
+{
+    const uint32_t q[DEV_IDS] = {q0, q1, q2, q3, q4, q5};
+    return search_dev_os(db, q);
+}
 
 // Releases the block; db is empty afterwards.
 void free_dev_os(DeviceDb *db);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -189,6 +190,45 @@ TEST_F(DeviceDatabase, IndexedSearchAnswersAsAWalkInFileOrder)
         const DeviceRecord *want = linear_search(db_, q);
         const DeviceRecord *got = search_dev_os(&db_, q[0], q[1], q[2], q[3], q[4], q[5]);
         ASSERT_EQ(got, want) << testing::PrintToString(std::vector<uint32_t>(q, q + 6));
+    }
+}
+
+TEST_F(DeviceDatabase, IndexSortedByTheFirstTwoNumbersThenFileOrder)
+{
+    // Each case: the first two numbers of each line. The index must be the
+    // lines' numbers stably sorted by them.
+    std::mt19937 rng(28);
+    std::vector<std::vector<std::pair<uint32_t, uint32_t>>> cases = {
+        {},
+        {{1, 1}},
+        {{2, 1}, {1, 1}},
+        {{1, 2}, {1, 1}},
+        {{4, 4}, {4, 4}, {4, 4}, {4, 4}, {4, 4}},
+        {{3, 0}, {1, 2}, {1, 2}, {0, 5}, {1, 1}, {3, 0}, {2, 2}, {0, 5}},
+        {{9, 9}, {8, 8}, {7, 7}, {6, 6}, {5, 5}, {4, 4}, {3, 3}, {2, 2}, {1, 1}},
+        {{4294967295u, 1}, {0, 4294967295u}, {4294967295u, 0}, {0, 0}},
+    };
+    for (size_t n : {64u, 300u}) {
+        std::vector<std::pair<uint32_t, uint32_t>> keys;
+        for (size_t i = 0; i < n; ++i)
+            keys.emplace_back(rng() % 4, rng() % 3);
+        cases.push_back(keys);
+    }
+    for (const auto &keys : cases) {
+        std::string text;
+        for (size_t i = 0; i < keys.size(); ++i)
+            text += line(std::to_string(keys[i].first) + "," + std::to_string(keys[i].second) +
+                             ",1,1,1,1",
+                         "t" + std::to_string(i));
+        write_db(text);
+        ASSERT_EQ(init_dev_os(&db_), 0);
+        std::vector<uint32_t> want(keys.size());
+        for (size_t i = 0; i < want.size(); ++i)
+            want[i] = static_cast<uint32_t>(i);
+        std::stable_sort(want.begin(), want.end(),
+                         [&](uint32_t a, uint32_t b) { return keys[a] < keys[b]; });
+        std::vector<uint32_t> got(db_.order, db_.order + db_.count);
+        EXPECT_EQ(got, want) << keys.size() << " lines";
     }
 }
 
