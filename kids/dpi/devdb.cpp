@@ -141,12 +141,17 @@ bool before(const DeviceRecord *records, uint32_t a, uint32_t b)
     return x[1] != y[1] ? x[1] < y[1] : a < b;
 }
 
-// Sorts the n record numbers of order by before(): a Shell sort with gaps
-// halved down to 1, in place. before() leaves no two records equal (file
-// order breaks ties), so the index is what a stable sort would make.
+// Sorts the n record numbers of order by before(): a Shell sort, in place,
+// with the gaps 1, 4, 13, 40, ... (3h+1), which keep it near n^1.5
+// comparisons whatever order the file comes in (halved gaps can take n^2).
+// before() leaves no two records equal (file order breaks ties), so the
+// index is what a stable sort would make.
 void sort_order(const DeviceRecord *records, uint32_t *order, size_t n)
 {
-    for (size_t gap = n / 2; gap > 0; gap /= 2) {
+    size_t gap = 1;
+    while (gap < n / 3)
+        gap = 3 * gap + 1;
+    for (; gap > 0; gap /= 3) {
         for (size_t i = gap; i < n; i++) {
             for (size_t j = i; j >= gap && before(records, order[j], order[j - gap]); j -= gap) {
                 uint32_t r = order[j];
