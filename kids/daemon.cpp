@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "children.h"
 #include "files.h"
 #include "kids_lock.h"
 #include "state.h"
@@ -128,8 +129,10 @@ int get_client_list(uint32_t now_mono)
     static StatusFile sf;
     status_begin(sf, kids_dir);
     PassClock clock = pass_clock(now_mono);
+    take_levers();
     update_clients(connected, clock, report_client, &sf);
     status_publish(sf);
+    publish_children(clock);
     return 0;
 }
 
@@ -177,6 +180,7 @@ int run_daemon(int argc, char **argv, bool detach)
     load_global_flags();
     export_all_clients();
     read_global_settings();
+    read_children();
     scan_conf_files();
     restore_state(mono_seconds());
     acl_changed = save_state_now;
@@ -199,6 +203,8 @@ int run_daemon(int argc, char **argv, bool detach)
             // Cleared first: a signal during the reload asks for another.
             reload_requested = 0;
             read_global_settings();
+            read_children();
+            take_levers(true);
             scan_conf_files();
             process_command_file();
         }

@@ -52,24 +52,6 @@ const char *next_word(const char **p, size_t *len)
 
 const char *yes_no(bool v) { return v ? "true" : "false"; }
 
-// The remaining time as "H:MM:SS" (hours unpadded) into out; its length.
-size_t remaining_text(char out[16], uint32_t r)
-{
-    char digits[16], *p = digits + sizeof digits;
-    for (int i = 0; i < 2; i++, r /= 60) {
-        *--p = static_cast<char>('0' + r % 60 % 10);
-        *--p = static_cast<char>('0' + r % 60 / 10);
-        *--p = ':';
-    }
-    do
-        *--p = static_cast<char>('0' + r % 10);
-    while (r /= 10);
-    size_t len = static_cast<size_t>(digits + sizeof digits - p);
-    memcpy(out, p, len);
-    out[len] = '\0';
-    return len;
-}
-
 const char *ip_text(const ClientRecord &rec) { return rec.ip[0] ? rec.ip : "不明"; }
 
 // The line's true/false values as StatusLine::flags.
@@ -213,6 +195,23 @@ void drop_lines(StatusFile &sf, int end)
 }
 
 }  // namespace
+
+size_t remaining_text(char out[16], uint32_t r)
+{
+    char digits[16], *p = digits + sizeof digits;
+    for (int i = 0; i < 2; i++, r /= 60) {
+        *--p = static_cast<char>('0' + r % 60 % 10);
+        *--p = static_cast<char>('0' + r % 60 / 10);
+        *--p = ':';
+    }
+    do
+        *--p = static_cast<char>('0' + r % 10);
+    while (r /= 10);
+    size_t len = static_cast<size_t>(digits + sizeof digits - p);
+    memcpy(out, p, len);
+    out[len] = '\0';
+    return len;
+}
 
 size_t json_escape(char *dst, size_t size, const char *text)
 {
