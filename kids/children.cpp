@@ -389,7 +389,7 @@ void publish_children(const PassClock &clock)
     uint32_t hash = 2166136261u;
     for (size_t i = 0; i < len; i++)
         hash = (hash ^ static_cast<uint8_t>(text[i])) * 16777619u;
-    if (len == last_len && hash == last_hash && (last_dir == kids_dir || len == 0))
+    if (len == last_len && (len == 0 || (hash == last_hash && last_dir == kids_dir)))
         return;
     char path[LINE_SIZE];
     snprintf(path, sizeof path, "%s/children", kids_dir);

@@ -13,11 +13,11 @@ namespace {
 
 // A scratch kidsconf of the test's own (UCI_CONFDIR, UCI_SAVEDIR and the
 // file the section names are read from).
-class Children : public KidsDir {
+class Children : public SimRoot {
 protected:
     void SetUp() override
     {
-        KidsDir::SetUp();
+        SimRoot::SetUp();
         (void)!system(("mkdir -p '" + dir_ + "/conf' '" + dir_ + "/save'").c_str());
         setenv("UCI_CONFDIR", (dir_ + "/conf").c_str(), 1);
         setenv("UCI_SAVEDIR", (dir_ + "/save").c_str(), 1);
@@ -32,7 +32,7 @@ protected:
         kids_conf_path = "/etc/config/kidsconf";
         unsetenv("UCI_CONFDIR");
         unsetenv("UCI_SAVEDIR");
-        KidsDir::TearDown();
+        SimRoot::TearDown();
     }
     // Writes kidsconf (a global section, then text) and reads the children:
     // how many messages were told.
@@ -250,6 +250,41 @@ TEST_F(Children, StagedChangesSeen)
     ASSERT_EQ(uci_set_option(key, "0:30"), 0);
     read_children();
     EXPECT_EQ(children[0].rule.limit_minutes, 30);
+}
+
+// Two devices of one child online together from the same pass use the
+// child's two minutes in two minutes, not one, and go on all six lists in
+// the pass that uses them up; a device of no child is left to its own record.
+TEST_F(Children, TwoMembersOnlineTogetherCountOnceAndAreBlockedTogether)
+{
+    global_schedule_on = 0;
+    read_kidsconf("config child 'lena'\n\toption TimerEnabled '1'\n\toption TimerLimit '0:02'\n"
+                  "\tlist MAC '00:00:00:00:00:01'\n\tlist MAC '00:00:00:00:00:02'\n");
+    const char *macs[] = {"00:00:00:00:00:01", "00:00:00:00:00:02", "00:00:00:00:00:03"};
+    for (int i = 0; i < 3; i++) {
+        client_table[i].free = 0;
+        client_table[i].id = -1;
+        client_table[i].valid = 1;
+        set_client_mac(client_table[i], macs[i]);
+    }
+    int connected[MAX_CLIENTS] = {1, 1, 1};
+    PassClock clock{.now_mono = 1000, .date = 20260610, .weekday = 3, .hour = 12, .day_left = 40000};
+    struct {
+        uint32_t at, used;
+        int32_t reason;
+    } passes[] = {{1000, 0, CHILD_ALLOWED}, {1060, 60, CHILD_ALLOWED}, {1119, 119, CHILD_ALLOWED},
+                  {1120, 120, CHILD_LIMIT}, {1121, 121, CHILD_LIMIT}};
+    for (const auto &p : passes) {
+        clock.now_mono = p.at;
+        update_clients(connected, clock, nullptr, nullptr);
+        EXPECT_EQ(children[0].used, p.used) << p.at;
+        EXPECT_EQ(children[0].reason, p.reason) << p.at;
+        EXPECT_EQ(client_table[0].blocked, p.reason != CHILD_ALLOWED) << p.at;
+        EXPECT_EQ(client_table[1].blocked, p.reason != CHILD_ALLOWED) << p.at;
+    }
+    EXPECT_EQ(slot_child[2], -1);
+    EXPECT_EQ(client_table[2].blocked, 0);
+    EXPECT_EQ(log(), acl_log("ACLAddEntry", macs[0]) + acl_log("ACLAddEntry", macs[1]));
 }
 
 }  // namespace
