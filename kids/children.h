@@ -44,33 +44,31 @@
 // it is allowed again every member comes off. The members' own counts do
 // not run while they follow a child.
 //
-// What is kept, and where. Beside the daemon's state and usage files
-// (state.h), two files of the children with the same policy:
-//   KIDS_DIR/child_state      (RAM) "NAME SECONDS EXTRA PAUSE [SINCE]" a
-//                             line after the "Date=" and "Boot=" lines,
-//                             written at each event;
-//   STORE_DIR/child_usage     (flash) "NAME SECONDS EXTRA PAUSE", the count
-//                             STORE_AHEAD seconds ahead while a member is
-//                             online, fsynced, read when the state file is
-//                             not this boot's.
-// SECONDS and EXTRA (minutes) belong to the date of the daemon's count_day
-// and go with it at the day's change (forward only); PAUSE is 0 (none), 1
-// (until resume) or the wall-clock second its pause ends, which stays in
-// force while the clock is not set (before KIDS_CLOCK_FLOOR): a power cut
-// never lifts a pause nor gives time back.
+// What is kept, and where. The levers live in flash, in STORE_DIR/
+// child_levers: "NAME PAUSE EXTRA DATE" a line for each child with a pause
+// or extra time, PAUSE 0 (none), 1 (until resume) or the wall-clock second
+// its pause ends, EXTRA minutes given for the local date DATE (they count
+// only while count_day has that date, so a new day, forward only, drops
+// them). A pause with an end stays in force while the clock is not set
+// (before KIDS_CLOCK_FLOOR): a power cut never lifts a pause.
+// The child's count is kept in RAM only, for now: a restart or a reboot
+// starts it afresh. Its place, to come: beside the state and usage files
+// (state.h), KIDS_DIR/child_state ("NAME SECONDS [SINCE]" after the "Date="
+// and "Boot=" lines, at each event) and STORE_DIR/child_usage ("NAME
+// SECONDS", STORE_AHEAD seconds ahead while a member is online, synced,
+// read when the state file is not this boot's), under the same rules.
 //
 // The levers. `kids pause CHILD [MINUTES]`, `kids resume CHILD` and
-// `kids extra CHILD MINUTES` (CHILD: a section name, or the MAC of a
-// device in no child) run under the kidsconf lock (kids_lock.h), so that
-// concurrent commands are taken one after the other, and add their request
-// to KIDS_DIR/child_levers and STORE_DIR/child_levers (written whole,
-// the flash copy synced); a running daemon takes the file in its next pass
-// (one stat a pass), one without a daemon at its start. Status 0 when
-// recorded; an unknown CHILD or a number that is not 1..1440 minutes: a
-// one-line message on standard error, status 1, nothing written.
+// `kids extra CHILD MINUTES` (CHILD: a section name) run under the kidsconf
+// lock (kids_lock.h), so that concurrent commands are taken one after the
+// other, and rewrite the levers file whole, synced; a running daemon takes
+// it in its next pass (one stat a pass), one started later at its first.
+// Status 0 when recorded; else a one-line message on standard error,
+// status 1, nothing written (see lever_command()).
 //
 // Status. KIDS_DIR/children, one JSON object a line per child in kidsconf
-// order, replaced whole in each pass (status.h's line writer and escaping).
+// order, written whole and renamed into place when a line changed; no file
+// while there was never a child section.
 //
 // All state is static and the process's own; one thread.
 #pragma once
