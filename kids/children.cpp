@@ -17,6 +17,8 @@
 
 Child children[MAX_CHILDREN];
 int child_count;
+// The date of the counts read at start-up ("YYYY-MM-DD"); "": none waits.
+char restored_date[DATE_SIZE];
 int8_t slot_child[MAX_CLIENTS];
 const char *kids_conf_path = "/etc/config/kidsconf";
 
@@ -232,6 +234,7 @@ int read_children(bool tell)
             c.extra_minutes = old.extra_minutes;
             c.extra_date = old.extra_date;
             c.pause = old.pause;
+            c.stored = old.stored;
             c.reason = old.reason;
             was = old.told;
             break;
@@ -290,11 +293,18 @@ void update_children(const int connected[MAX_CLIENTS], const PassClock &clock, b
     }
     bool clock_set = clock.date != 0 && clock.date == count_day.date;
     uint32_t t = clock.now_mono;
+    char today[DATE_SIZE] = "";
+    if (count_day.date)
+        format_date(today, sizeof today, count_day.date);
+    bool take = *restored_date && strcmp(today, restored_date) == 0;
     for (int n = 0; n < child_count; n++) {
         Child &c = children[n];
         ClientRecord &r = c.rule;
         if (new_day)
             clear_counts(r);
+        // The count saved before the start, once the day is its day.
+        if (take && r.used_seconds < c.restored)
+            r.used_seconds = c.stored = c.restored;
         drop_stale_period(r, t, t - count_day.since);
         if (r.timer_on && c.online && !r.online_since) {
             r.online_since = t;
@@ -319,6 +329,8 @@ void update_children(const int connected[MAX_CLIENTS], const PassClock &clock, b
                                                                     : CHILD_SCHEDULE;
         c.reason = reason;
     }
+    if (count_day.date)
+        restored_date[0] = '\0';
 }
 
 ClientUsage follow_child(ClientRecord &rec, const Child &c, int connected, bool new_day)
@@ -518,4 +530,78 @@ void take_levers(bool again)
         return;
     was = st;
     read_levers();
+}
+
+// ---- the counts kept ----------------------------------------------------------
+
+namespace {
+
+int32_t stored_date = -1;  // the date the usage file of the children holds
+
+bool child_usage_path(char *path, size_t size)
+{
+    return snprintf(path, size, "%s/child_usage", kids_store_dir) < static_cast<int>(size);
+}
+
+uint32_t child_used(const Child &c, uint32_t now_mono)
+{
+    return c.rule.used_seconds + (c.rule.online_since ? now_mono - c.rule.online_since : 0);
+}
+
+}  // namespace
+
+void save_children(uint32_t now_mono, bool exact)
+{
+    if (!child_count)
+        return;
+    bool due = exact || count_day.date != stored_date;
+    for (int n = 0; n < child_count; n++) {
+        const Child &c = children[n];
+        uint32_t used = child_used(c, now_mono);
+        due = due || (c.rule.online_since ? used + STORE_MARGIN > c.stored : used > c.stored);
+    }
+    if (!due)
+        return;
+    char text[MAX_CHILDREN * 48 + DATE_SIZE + 8], path[LINE_SIZE];
+    size_t len = 0;
+    if (count_day.date) {
+        char date[DATE_SIZE];
+        format_date(date, sizeof date, count_day.date);
+        len = static_cast<size_t>(snprintf(text, sizeof text, "Date=%s\n", date));
+    }
+    uint32_t values[MAX_CHILDREN];
+    for (int n = 0; n < child_count; n++) {
+        const Child &c = children[n];
+        values[n] = child_used(c, now_mono) + (c.rule.online_since && !exact ? STORE_AHEAD : 0);
+        if (values[n])
+            len += static_cast<size_t>(snprintf(text + len, sizeof text - len, "%s %u\n",
+                                                c.section, static_cast<unsigned>(values[n])));
+    }
+    if (!child_usage_path(path, sizeof path) || !make_folder(kids_store_dir) ||
+        !write_file_whole(path, text, len, true))
+        return;
+    for (int n = 0; n < child_count; n++)
+        children[n].stored = values[n];
+    stored_date = count_day.date;
+}
+
+void restore_children()
+{
+    char path[LINE_SIZE], line[LINE_SIZE], name[CHILD_NAME_LEN + 2];
+    stored_date = count_day.date;
+    FILE *f = child_usage_path(path, sizeof path) ? open_for_reading(path) : nullptr;
+    if (!f)
+        return;
+    while (read_line(f, line, sizeof line) == LineRead::ok) {
+        trim_line_end(line);
+        if (strncmp(line, "Date=", 5) == 0) {
+            copy_text(restored_date, line + 5, sizeof restored_date);
+            continue;
+        }
+        const char *p = uci_word(line, name, sizeof name);
+        int n = p ? find_child(name) : -1;
+        if (n >= 0)
+            children[n].restored = udec(p);
+    }
+    fclose(f);
 }

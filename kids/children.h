@@ -51,12 +51,16 @@
 // only while count_day has that date, so a new day, forward only, drops
 // them). A pause with an end stays in force while the clock is not set
 // (before KIDS_CLOCK_FLOOR): a power cut never lifts a pause.
-// The child's count is kept in RAM only, for now: a restart or a reboot
-// starts it afresh. Its place, to come: beside the state and usage files
-// (state.h), KIDS_DIR/child_state ("NAME SECONDS [SINCE]" after the "Date="
-// and "Boot=" lines, at each event) and STORE_DIR/child_usage ("NAME
-// SECONDS", STORE_AHEAD seconds ahead while a member is online, synced,
-// read when the state file is not this boot's), under the same rules.
+// The children's counts are kept in flash beside the usage file (state.h):
+// STORE_DIR/child_usage, "Date=YYYY-MM-DD" (none while no set clock gave
+// the counts a date), then "NAME SECONDS" a line for each child with a
+// count, written whole and synced: STORE_AHEAD seconds ahead for a child
+// online, again before its count comes within STORE_MARGIN of that, at a
+// new day, and exact at a clean stop; an idle router writes nothing. Read
+// at start-up after the state files, for count_day's date only. A power cut
+// or a crash never gives time back; for now a crash or kill takes up to
+// STORE_AHEAD of a child online (a RAM file of this boot, as the state
+// file is for the clients, is to come).
 //
 // The levers. `kids pause CHILD [MINUTES]`, `kids resume CHILD` and
 // `kids extra CHILD MINUTES` (CHILD: a section name) run under the kidsconf
@@ -97,6 +101,8 @@ struct Child {
     int32_t device_count;
     uint8_t devices[CHILD_DEVICES][6];
     uint32_t told;  // bad options told on the console (CHILD_TOLD_* bits)
+    uint32_t stored;    // the count as the usage file of the children holds it
+    uint32_t restored;  // the count read at start-up, for restored_date
     // What the last pass decided (update_children()).
     int32_t reason;      // CHILD_ALLOWED: allowed; else why not
     uint32_t used;       // today's seconds, the running period included
@@ -187,6 +193,14 @@ int32_t child_allowance(const Child &c, int weekday);
 // per child in kidsconf order (nothing when there is no child section),
 // written whole and renamed into place.
 void publish_children(const PassClock &clock);
+
+// The children's usage file at monotonic second now_mono, when due (exact:
+// the counts as they are, at a clean stop). Nothing while there is no child.
+void save_children(uint32_t now_mono, bool exact);
+// The children's usage file, after read_children(): its counts are taken
+// by the pass once count_day has the file's date (a count is never lowered
+// by it), and forgotten once count_day has another.
+void restore_children();
 
 // ---- the levers --------------------------------------------------------------
 

@@ -94,7 +94,12 @@ void sleep_seconds(time_t seconds)
 }
 
 // Saves what the day has counted, as `when` says.
-void save_counts(SaveWhen when) { save_state(mono_seconds(), when); }
+void save_counts(SaveWhen when)
+{
+    uint32_t now = mono_seconds();
+    save_state(now, when);
+    save_children(now, when == SaveWhen::stop);
+}
 
 // SIGTERM: the counts are saved, then the daemon ends.
 void stop_if_requested()
@@ -183,6 +188,7 @@ int run_daemon(int argc, char **argv, bool detach)
     read_children();
     scan_conf_files();
     restore_state(mono_seconds());
+    restore_children();
     acl_changed = save_state_now;
     lan_dhcp_on = strcmp(uci_safe_get("dhcp.lan.ignore"), "1") == 0 ? 0 : 1;
     uci_free();
@@ -214,6 +220,7 @@ int run_daemon(int argc, char **argv, bool detach)
         uint32_t now_mono = mono_seconds();
         get_client_list(now_mono);
         save_state(now_mono, SaveWhen::due);
+        save_children(now_mono, false);
         stop_if_requested();
         sleep_seconds(1);
         stop_if_requested();

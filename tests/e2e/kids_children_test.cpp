@@ -253,5 +253,30 @@ TEST_F(KidsChildren, APauseOutlivesARestartAndAReboot)
     EXPECT_TRUE(wait_until([&] { return !on_any_list(A); }, 3));
 }
 
+// The child's count outlives the daemon: exact through a clean stop and a
+// reboot; after a kill and a power cut the count saved ahead of it (never
+// time given back), which here uses up the five minutes.
+TEST_F(KidsChildren, TheCountSurvivesAStopAKillAndAReboot)
+{
+    kidsconf(kidsconf_children(lena("0:05", {A})));
+    start_daemon();
+    stations("ra0", {A});
+    EXPECT_TRUE(wait_until([&] { long left = remaining(A); return left > 0 && left <= 240; }, 400));
+    kill_daemon("TERM");
+    const std::string saved = r.read("etc/kidstimer/child_usage");
+    EXPECT_EQ(saved.rfind("Date=2026-06-10\nlena ", 0), 0u) << saved;
+    long used = std::stol(saved.substr(saved.find("lena ") + 5));
+    EXPECT_GE(used, 60);
+    reboot();
+    start_daemon();
+    EXPECT_TRUE(wait_until([&] { return remaining(A) != -1; }, 3));
+    EXPECT_LE(remaining(A), 300 - used) << status_of(A);
+    kill_daemon("KILL");
+    reboot();
+    start_daemon();
+    EXPECT_TRUE(wait_until([&] { return on_all_lists(A); }, 3));
+    EXPECT_TRUE(wait_until([&] { return remaining(A) == 0; }, 3)) << status_of(A);
+}
+
 }  // namespace
 }  // namespace kids_e2e
