@@ -36,8 +36,9 @@
 // a child is set up by that: it follows the child.
 //
 // One count. A child's count is the time during which at least one member
-// is online, counted once: the pass runs the client accounting on the
-// child's ClientRecord with "connected" = any member connected. The child
+// is online, counted once: the pass keeps it in the child's ClientRecord
+// (used_seconds, online_since), a period running while any member is
+// connected and the child's timer is on. The child
 // is allowed while Enabled, in a schedule hour, not paused, and (timer on)
 // its count is below the day's allowance plus today's extra time; while
 // it is not, every member is on all six access lists within the pass; when
@@ -57,7 +58,7 @@
 // count, written whole and synced: STORE_AHEAD seconds ahead for a child
 // online, again before its count comes within STORE_MARGIN of that, at a
 // new day, and exact at a clean stop; an idle router writes nothing. Read
-// at start-up after the state files, for count_day's date only. A power cut
+// at start-up; the pass takes its counts once count_day has its date. A power cut
 // or a crash never gives time back; for now a crash or kill takes up to
 // STORE_AHEAD of a child online (a RAM file of this boot, as the state
 // file is for the clients, is to come).
