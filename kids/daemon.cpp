@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "children.h"
 #include "files.h"
 #include "kids_lock.h"
 #include "state.h"
@@ -93,7 +94,12 @@ void sleep_seconds(time_t seconds)
 }
 
 // Saves what the day has counted, as `when` says.
-void save_counts(SaveWhen when) { save_state(mono_seconds(), when); }
+void save_counts(SaveWhen when)
+{
+    uint32_t now = mono_seconds();
+    save_state(now, when);
+    save_children(now, when == SaveWhen::stop);
+}
 
 // SIGTERM: the counts are saved, then the daemon ends.
 void stop_if_requested()
@@ -128,8 +134,10 @@ int get_client_list(uint32_t now_mono)
     static StatusFile sf;
     status_begin(sf, kids_dir);
     PassClock clock = pass_clock(now_mono);
+    take_levers();
     update_clients(connected, clock, report_client, &sf);
     status_publish(sf);
+    publish_children(clock);
     return 0;
 }
 
@@ -177,8 +185,10 @@ int run_daemon(int argc, char **argv, bool detach)
     load_global_flags();
     export_all_clients();
     read_global_settings();
+    read_children();
     scan_conf_files();
     restore_state(mono_seconds());
+    restore_children();
     acl_changed = save_state_now;
     lan_dhcp_on = strcmp(uci_safe_get("dhcp.lan.ignore"), "1") == 0 ? 0 : 1;
     uci_free();
@@ -199,6 +209,8 @@ int run_daemon(int argc, char **argv, bool detach)
             // Cleared first: a signal during the reload asks for another.
             reload_requested = 0;
             read_global_settings();
+            read_children();
+            take_levers(true);
             scan_conf_files();
             process_command_file();
         }
@@ -208,6 +220,7 @@ int run_daemon(int argc, char **argv, bool detach)
         uint32_t now_mono = mono_seconds();
         get_client_list(now_mono);
         save_state(now_mono, SaveWhen::due);
+        save_children(now_mono, false);
         stop_if_requested();
         sleep_seconds(1);
         stop_if_requested();

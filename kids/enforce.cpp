@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <time.h>
 
+#include "children.h"
 #include "kids.h"
 #include "uci_utils.h"
 #include "wifi_watch.h"
@@ -304,13 +305,32 @@ void update_clients(const int connected[MAX_CLIENTS], const PassClock &clock,
                     ClientReporter report, void *ctx)
 {
     bool new_day = advance_day(count_day, clock);
+    update_children(connected, clock, new_day, time(nullptr));
     for (int i = 0; i < MAX_CLIENTS; i++) {
         ClientRecord &rec = client_table[i];
         if (rec.free)
             continue;
-        ClientUsage use = enforce_client(rec, connected[i], clock, new_day);
-        if (report)
-            report(rec, connected[i], use.remaining, ctx);
-        expire_client(rec, connected[i], use);
+        // The one question: who decides for this MAC?
+        int n = slot_child[i];
+        if (n < 0) {
+            ClientUsage use = enforce_client(rec, connected[i], clock, new_day);
+            if (report)
+                report(rec, connected[i], use.remaining, ctx);
+            expire_client(rec, connected[i], use);
+            continue;
+        }
+        const Child &c = children[n];
+        ClientUsage use = follow_child(rec, c, connected[i], new_day);
+        if (!report)
+            continue;
+        // Its line shows the child's timer, schedule and allowance.
+        ClientRecord own = rec;
+        rec.timer_on = c.rule.timer_on;
+        rec.schedule_on = c.rule.schedule_on;
+        rec.limit_minutes = child_allowance(c, clock.weekday);
+        report(rec, connected[i], use.remaining, ctx);
+        rec.timer_on = own.timer_on;
+        rec.schedule_on = own.schedule_on;
+        rec.limit_minutes = own.limit_minutes;
     }
 }

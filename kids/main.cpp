@@ -5,6 +5,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "children.h"
 #include "daemon.h"
 #include "files.h"
 #include "common/lock_file.h"
@@ -14,7 +15,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: kids [-f] [no_timer]   the daemon; -f: in the foreground\n"
-    "       kids init | save MAC | load MAC | --help | --version\n";
+    "       kids init | save MAC | load MAC | --help | --version\n"
+    "       kids pause CHILD [MINUTES] | resume CHILD | extra CHILD MINUTES\n";
 
 }  // namespace
 
@@ -51,6 +53,11 @@ int main(int argc, char **argv)
             return load_command(argv[2]) ? 0 : 1;
         save_command(argv[2]);
         return 0;
+    }
+    // The parent's levers: one after the other under the kidsconf lock.
+    if (strcmp(word, "pause") == 0 || strcmp(word, "resume") == 0 || strcmp(word, "extra") == 0) {
+        lock_file_hold(KIDS_LOCK_FILE);
+        return lever_command(word, argc - 2, argv + 2);
     }
     return run_daemon(argc, argv, true);
 }

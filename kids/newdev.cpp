@@ -5,6 +5,7 @@
 #include <strings.h>
 
 #include "files.h"
+#include "children.h"
 #include "kids.h"
 #include "common/console.h"
 #include "common/number.h"
@@ -246,8 +247,9 @@ bool drop_oldest_stranger(const char *mac)
                 consider(i, true, held[i].seen);
         for (int i = 0; i < MAX_CLIENTS && global_new_devices == NEW_HOLD; i++) {
             const ClientRecord &rec = client_table[i];
+            // A child's device is blocked for its child, not held.
             if (!rec.free && rec.blocked && !rec.valid && rec.id == -1 && !passed[i] &&
-                strcmp(rec.mac, mac) != 0)
+                strcmp(rec.mac, mac) != 0 && child_of(rec) < 0)
                 consider(i, false, rec.last_seen);
         }
         if (pick < 0)

@@ -51,26 +51,6 @@ const char *next_word(const char **p, size_t *len)
     return w;
 }
 
-// The remaining time as "H:MM:SS" (hours unpadded) into out; its length.
-size_t remaining_text(char out[16], uint32_t r)
-{
-    // From the end: seconds and minutes of two digits each, then the hours.
-    char digits[16], *p = digits + sizeof digits;
-    *--p = '\0';
-    for (int i = 0; i < 2; i++, r /= 60) {
-        uint32_t v = r % 60;
-        p -= 3;
-        p[0] = ':';
-        p[1] = static_cast<char>('0' + v / 10);
-        p[2] = static_cast<char>('0' + v % 10);
-    }
-    do
-        *--p = static_cast<char>('0' + r % 10);
-    while (r /= 10);
-    size_t len = static_cast<size_t>(digits + sizeof digits - p);
-    memcpy(out, p, len);
-    return len - 1;
-}
 
 const char *ip_text(const ClientRecord &rec) { return rec.ip[0] ? rec.ip : "不明"; }
 
@@ -218,6 +198,26 @@ __attribute__((noinline)) void drop_lines(StatusFile &sf, int end)
 }
 
 }  // namespace
+
+size_t remaining_text(char out[16], uint32_t r)
+{
+    // From the end: seconds and minutes of two digits each, then the hours.
+    char digits[16], *p = digits + sizeof digits;
+    *--p = '\0';
+    for (int i = 0; i < 2; i++, r /= 60) {
+        uint32_t v = r % 60;
+        p -= 3;
+        p[0] = ':';
+        p[1] = static_cast<char>('0' + v / 10);
+        p[2] = static_cast<char>('0' + v % 10);
+    }
+    do
+        *--p = static_cast<char>('0' + r % 10);
+    while (r /= 10);
+    size_t len = static_cast<size_t>(digits + sizeof digits - p);
+    memcpy(out, p, len);
+    return len - 1;
+}
 
 size_t json_escape(char *dst, size_t size, const char *text)
 {

@@ -29,6 +29,9 @@ constexpr size_t STATUS_PATH_SIZE = 256;
 // that follows. Returns the length written.
 size_t json_escape(char *dst, size_t size, const char *text);
 
+// Seconds as "H:MM:SS" (hours unpadded) into out; its length.
+size_t remaining_text(char out[16], uint32_t seconds);
+
 // Finds the IP address of mac in the lease file: the first line whose own
 // MAC field (its first word that is a MAC text) is mac, letter case aside;
 // the address is the word after it. Of a line over LEASE_LINE_MAX

@@ -275,7 +275,8 @@ TEST(CommandLine, HelpAndVersionPrintAndStartNothing)
     } cases[] = {
         {{"kids", "--help"},
          "usage: kids [-f] [no_timer]   the daemon; -f: in the foreground\n"
-         "       kids init | save MAC | load MAC | --help | --version\n"},
+         "       kids init | save MAC | load MAC | --help | --version\n"
+         "       kids pause CHILD [MINUTES] | resume CHILD | extra CHILD MINUTES\n"},
         {{"kids", "--version"}, "kids " + kVersion + "\n"},
         {{"wavecfg", "--version"}, "wavecfg " + kVersion + "\n"},
     };

@@ -1,0 +1,607 @@
+// Children: their sections read from kidsconf, and the one question of the
+// pass (children.h).
+#include "children.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "files.h"
+#include "state.h"
+#include "status.h"
+#include "uci_utils.h"
+#include "common/console.h"
+#include "common/number.h"
+#include "common/text.h"
+
+Child children[MAX_CHILDREN];
+int child_count;
+// The date of the counts read at start-up ("YYYY-MM-DD"); "": none waits.
+char restored_date[DATE_SIZE];
+int8_t slot_child[MAX_CLIENTS];
+const char *kids_conf_path = "/etc/config/kidsconf";
+
+namespace {
+
+// The word of a UCI file line at p, quoted ('...' or "...") or bare, into
+// out (size bytes, cut when longer); past it, or null when there is none.
+const char *uci_word(const char *p, char *out, size_t size)
+{
+    p += strspn(p, " \t");
+    char quote = *p == '\'' || *p == '"' ? *p++ : 0;
+    const char quote_end[2] = {quote, '\0'};
+    size_t n = strcspn(p, quote ? quote_end : " \t\n#");
+    if (quote ? p[n] != quote : n == 0)
+        return nullptr;
+    snprintf(out, size, "%.*s", static_cast<int>(n), p);
+    return p + n + (quote != 0);
+}
+
+// The section names of type child in the kidsconf file, in its order, into
+// names; how many.
+int read_child_names(char names[MAX_CHILDREN][CHILD_NAME_LEN + 1])
+{
+    FILE *f = open_for_reading(kids_conf_path);
+    if (!f)
+        return 0;
+    int count = 0;
+    char line[LINE_SIZE], word[CHILD_NAME_LEN + 2];
+    while (count < MAX_CHILDREN && read_line(f, line, sizeof line) != LineRead::end) {
+        const char *p = uci_word(line, word, sizeof word);
+        if (!p || strcmp(word, "config") != 0 || !(p = uci_word(p, word, sizeof word)) ||
+            strcmp(word, "child") != 0)
+            continue;
+        if (uci_word(p, word, sizeof word) && child_name_ok(word))
+            copy_text(names[count++], word, CHILD_NAME_LEN + 1);
+        else
+            console_printf("kids:children:%d:a child section without a name of letters, digits "
+                           "and _ passed over\n",
+                           __LINE__);
+    }
+    fclose(f);
+    return count;
+}
+
+const char *child_get(const char *section, const char *option)
+{
+    char key[96];
+    snprintf(key, sizeof key, "kidsconf.%.32s.%.40s", section, option);
+    return uci_safe_get(key);
+}
+
+bool tell_bad = true;
+
+// Tells what bit stands for, unless this child was told already.
+struct Teller {
+    Child &child;
+    uint32_t was;
+    int told;
+    void bad(uint32_t bit, const char *option, const char *value, const char *as)
+    {
+        if (tell_bad && !(was & bit) && !(child.told & bit)) {
+            console_printf("kids:children:%d:%s: %s '%.60s' %s\n", __LINE__, child.section,
+                           option, value, as);
+            told++;
+        }
+        child.told |= bit;
+    }
+};
+
+// "0" or "1"; none: missing; anything else: strict (told).
+int32_t read_switch(Teller &t, uint32_t bit, const char *option, int32_t missing, int32_t strict)
+{
+    const char *v = child_get(t.child.section, option);
+    if (!*v)
+        return missing;
+    if ((v[0] == '0' || v[0] == '1') && !v[1])
+        return v[0] - '0';
+    t.bad(bit, option, v, strict ? "read as 1" : "read as 0");
+    return strict;
+}
+
+void read_macs(Teller &t, int self)
+{
+    Child &c = t.child;
+    const char *p = child_get(c.section, "MAC");
+    char mac[MAC_TEXT_LEN + 1];
+    for (;;) {
+        p += strspn(p, " ");
+        size_t n = strcspn(p, " ");
+        if (n == 0)
+            break;
+        char text[40];
+        snprintf(text, sizeof text, "%.*s", static_cast<int>(n), p);
+        p += n;
+        uint8_t bytes[6];
+        if (!mac_lower(mac, text) || !mac_bytes_of(bytes, mac)) {
+            t.bad(CHILD_TOLD_MAC, "MAC", text, "passed over");
+            continue;
+        }
+        // An earlier child's device (or this child's, listed twice) stays
+        // where it was first listed.
+        child_count = self + 1;
+        int owner = child_of_station(bytes);
+        if (owner >= 0) {
+            if (owner != self)
+                t.bad(CHILD_TOLD_TWICE, "MAC", mac, "belongs to an earlier child, passed over");
+            continue;
+        }
+        if (c.device_count == CHILD_DEVICES) {
+            t.bad(CHILD_TOLD_MAC, "MAC", mac, "one device too many, passed over");
+            continue;
+        }
+        memcpy(c.devices[c.device_count++], bytes, 6);
+    }
+}
+
+void read_child(Child &c, int self, Teller &t)
+{
+    ClientRecord &r = c.rule;
+    r.id = -1;
+    copy_text(r.name, child_get(c.section, "Name"), sizeof r.name);
+    r.valid = read_switch(t, CHILD_TOLD_ENABLED, "Enabled", 1, 0);
+    r.timer_own = read_switch(t, CHILD_TOLD_TIMER, "TimerEnabled", 0, 1);
+    r.timer_on = effective_switch(global_timer_on, r.timer_own);
+    r.schedule_on = effective_switch(global_schedule_on,
+                                     read_switch(t, CHILD_TOLD_SCHEDULE_ON, "ScheduleEnabled", 0, 1));
+    const char *v = child_get(c.section, "TimerLimit");
+    r.limit_minutes = parse_child_limit(v);
+    if (r.limit_minutes < 0) {
+        r.limit_minutes = 0;
+        if (*v)
+            t.bad(CHILD_TOLD_LIMIT, "TimerLimit", v, "read as 0:00");
+    }
+    for (int d = 0; d < WEEKDAYS; d++) {
+        char option[16];
+        snprintf(option, sizeof option, "TimerLimit%d", d);
+        v = child_get(c.section, option);
+        c.day_limit[d] = *v ? parse_child_limit(v) : -1;
+        if (c.day_limit[d] < 0 && *v) {
+            c.day_limit[d] = 0;
+            t.bad(CHILD_TOLD_DAY_LIMIT << d, option, v, "read as 0:00");
+        }
+        snprintf(option, sizeof option, "Schedule%d", d);
+        v = child_get(c.section, option);
+        if (!parse_child_row(r.schedule[d], v) && *v)
+            t.bad(CHILD_TOLD_ROW << d, option, v, "read as no hour allowed");
+    }
+    read_macs(t, self);
+    uci_free();
+}
+
+}  // namespace
+
+bool child_name_ok(const char *name)
+{
+    size_t n = strlen(name);
+    if (n == 0 || n > CHILD_NAME_LEN)
+        return false;
+    for (size_t i = 0; i < n; i++)
+        if (!isalnum(static_cast<unsigned char>(name[i])) && name[i] != '_')
+            return false;
+    return true;
+}
+
+int32_t parse_child_limit(const char *text)
+{
+    const char *p = text + strspn(text, " \t"), *end;
+    if (!isdigit(static_cast<unsigned char>(*p)))
+        return -1;
+    int hours = dec(p, &end);
+    if (end - p > 2 || *end != ':' || !isdigit(static_cast<unsigned char>(end[1])) ||
+        !isdigit(static_cast<unsigned char>(end[2])))
+        return -1;
+    int minutes = (end[1] - '0') * 10 + (end[2] - '0');
+    p = end + 3;
+    p += strspn(p, " \t");
+    int32_t total = hours * 60 + minutes;
+    return *p || minutes > 59 || total > 24 * 60 ? -1 : total;
+}
+
+bool parse_child_row(int8_t row[HOURS], const char *text)
+{
+    bool ok = strlen(text) == HOURS * 2 - 1;
+    for (int i = 0; ok && i < HOURS * 2 - 1; i++)
+        ok = i % 2 ? text[i] == ',' : text[i] == '0' || text[i] == '1';
+    parse_schedule_row(row, ok ? text : "");
+    return ok;
+}
+
+int read_children(bool tell)
+{
+    tell_bad = tell;
+    static Child before[MAX_CHILDREN];
+    int before_count = child_count;
+    memcpy(before, children, sizeof before);
+    char names[MAX_CHILDREN][CHILD_NAME_LEN + 1];
+    int count = read_child_names(names);
+    int told = 0;
+    for (int n = 0; n < count; n++) {
+        Child &c = children[n];
+        c = Child{};
+        copy_text(c.section, names[n], sizeof c.section);
+        uint32_t was = 0;
+        for (int b = 0; b < before_count; b++) {
+            const Child &old = before[b];
+            if (strcmp(old.section, c.section) != 0)
+                continue;
+            // The count, today's extra time and the pause go on.
+            c.rule.used_seconds = old.rule.used_seconds;
+            c.rule.online_since = old.rule.online_since;
+            c.rule.was_connected = old.rule.was_connected;
+            c.rule.blocked = old.rule.blocked;
+            c.extra_minutes = old.extra_minutes;
+            c.extra_date = old.extra_date;
+            c.pause = old.pause;
+            c.stored = old.stored;
+            c.reason = old.reason;
+            was = old.told;
+            break;
+        }
+        Teller t{c, was, 0};
+        read_child(c, n, t);
+        told += t.told;
+    }
+    for (int n = count; n < MAX_CHILDREN; n++)
+        children[n] = Child{};
+    child_count = count;
+    return told;
+}
+
+int child_of_station(const uint8_t mac[6])
+{
+    for (int n = 0; n < child_count; n++)
+        for (int d = 0; d < children[n].device_count; d++)
+            if (memcmp(children[n].devices[d], mac, 6) == 0)
+                return n;
+    return -1;
+}
+
+int child_of(const ClientRecord &rec) { return rec.mac_ok ? child_of_station(rec.mac_bytes) : -1; }
+
+int find_child(const char *name)
+{
+    for (int n = 0; n < child_count; n++)
+        if (strcmp(children[n].section, name) == 0)
+            return n;
+    return -1;
+}
+
+int32_t child_limit(const Child &c, int weekday)
+{
+    int32_t day = weekday >= 0 && weekday < WEEKDAYS ? c.day_limit[weekday] : -1;
+    return day >= 0 ? day : c.rule.limit_minutes;
+}
+
+int32_t child_allowance(const Child &c, int weekday)
+{
+    return child_limit(c, weekday) + (c.extra_date == count_day.date ? c.extra_minutes : 0);
+}
+
+void update_children(const int connected[MAX_CLIENTS], const PassClock &clock, bool new_day,
+                     time_t now)
+{
+    for (int n = 0; n < child_count; n++)
+        children[n].online = 0;
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+        const ClientRecord &rec = client_table[i];
+        int n = rec.free ? -1 : child_of(rec);
+        slot_child[i] = static_cast<int8_t>(n);
+        if (n >= 0 && connected[i])
+            children[n].online = 1;
+    }
+    bool clock_set = clock.date != 0 && clock.date == count_day.date;
+    uint32_t t = clock.now_mono;
+    char today[DATE_SIZE] = "";
+    if (count_day.date)
+        format_date(today, sizeof today, count_day.date);
+    bool take = *restored_date && strcmp(today, restored_date) == 0;
+    for (int n = 0; n < child_count; n++) {
+        Child &c = children[n];
+        ClientRecord &r = c.rule;
+        if (new_day)
+            clear_counts(r);
+        // The count saved before the start, once the day is its day.
+        if (take && r.used_seconds < c.restored)
+            r.used_seconds = c.stored = c.restored;
+        drop_stale_period(r, t, t - count_day.since);
+        if (r.timer_on && c.online && !r.online_since) {
+            r.online_since = t;
+        } else if (r.online_since && !(r.timer_on && c.online)) {
+            r.used_seconds += t - r.online_since;
+            r.online_since = 0;
+        }
+        c.used = r.used_seconds + (r.online_since ? t - r.online_since : 0);
+        uint32_t allowance = static_cast<uint32_t>(child_allowance(c, clock.weekday)) * 60;
+        c.remaining = c.used < allowance ? allowance - c.used : 0;
+        // A pause with an end lasts while the clock is not set.
+        if (c.pause > 1 && now >= KIDS_CLOCK_FLOOR && now >= static_cast<time_t>(c.pause))
+            c.pause = 0;
+        int32_t reason = !r.valid                     ? CHILD_REMOVED
+                         : c.pause                    ? CHILD_PAUSED
+                         : r.timer_on && !c.remaining ? CHILD_LIMIT
+                                                      : CHILD_ALLOWED;
+        // The schedule only on a set clock; else the hour's decision stays.
+        if (reason == CHILD_ALLOWED)
+            reason = !clock_set ? (c.reason == CHILD_SCHEDULE ? CHILD_SCHEDULE : CHILD_ALLOWED)
+                     : client_allowed(r, clock.weekday, clock.hour) ? CHILD_ALLOWED
+                                                                    : CHILD_SCHEDULE;
+        c.reason = reason;
+    }
+    if (count_day.date)
+        restored_date[0] = '\0';
+}
+
+ClientUsage follow_child(ClientRecord &rec, const Child &c, int connected, bool new_day)
+{
+    if (new_day)
+        clear_counts(rec);
+    rec.online_since = 0;
+    rec.was_connected = connected;
+    bool block = c.reason != CHILD_ALLOWED;
+    if (block != (rec.blocked != 0))
+        set_acl(rec, !block);
+    return ClientUsage{0, c.used, c.remaining};
+}
+
+// ---- status ------------------------------------------------------------------
+
+namespace {
+
+const char *const REASON_WORDS[] = {"", "removed", "schedule", "limit", "pause"};
+
+// The JSON line of c, with its line end, at out; its length (0: no room).
+size_t child_line(char *out, size_t size, const Child &c, const PassClock &clock)
+{
+    char name[TEXT_SIZE * 6], devices[CHILD_DEVICES * 20 + 1] = "", limit[LIMIT_TEXT_SIZE],
+        extra[LIMIT_TEXT_SIZE], used[16], left[16], until[24] = "";
+    json_escape(name, sizeof name, c.rule.name);
+    for (int d = 0; d < c.device_count; d++) {
+        const uint8_t *b = c.devices[d];
+        snprintf(devices + strlen(devices), sizeof devices - strlen(devices),
+                 "%s\"%02x:%02x:%02x:%02x:%02x:%02x\"", d ? "," : "", b[0], b[1], b[2], b[3],
+                 b[4], b[5]);
+    }
+    format_limit(limit, sizeof limit, child_limit(c, clock.weekday));
+    format_limit(extra, sizeof extra, child_allowance(c, clock.weekday) - child_limit(c, clock.weekday));
+    remaining_text(used, c.used);
+    remaining_text(left, c.remaining);
+    if (c.pause > 1) {
+        time_t end = static_cast<time_t>(c.pause);
+        struct tm tm{};
+        if (localtime_r(&end, &tm))
+            strftime(until, sizeof until, "%Y-%m-%d %H:%M", &tm);
+    }
+    auto yes = [](bool v) { return v ? "true" : "false"; };
+    int n = snprintf(out, size,
+                     "{\"child\":\"%s\",\"name\":\"%s\",\"devices\":[%s],\"online\":%s,"
+                     "\"timer\":{\"timerEnabled\":%s,\"scheduleEnabled\":%s,\"limit\":\"%s\","
+                     "\"extra\":\"%s\"},\"status\":{\"used\":\"%s\",\"remaining\":\"%s\","
+                     "\"paused\":%s,\"pausedUntil\":\"%s\",\"blocked\":%s,\"reason\":\"%s\"}}\n",
+                     c.section, name, devices, yes(c.online), yes(c.rule.timer_on),
+                     yes(c.rule.schedule_on), limit, extra, used, left, yes(c.pause != 0), until,
+                     yes(c.reason != CHILD_ALLOWED), REASON_WORDS[c.reason]);
+    return n > 0 && static_cast<size_t>(n) < size ? static_cast<size_t>(n) : 0;
+}
+
+}  // namespace
+
+void publish_children(const PassClock &clock)
+{
+    // What the file holds, as its length and hash: written again only when
+    // a line changed (and never while there was no child).
+    static char text[MAX_CHILDREN * 1400];
+    static size_t last_len;
+    static uint32_t last_hash;
+    static const char *last_dir;
+    size_t len = 0;
+    for (int n = 0; n < child_count; n++)
+        len += child_line(text + len, sizeof text - len, children[n], clock);
+    uint32_t hash = 2166136261u;
+    for (size_t i = 0; i < len; i++)
+        hash = (hash ^ static_cast<uint8_t>(text[i])) * 16777619u;
+    if (len == last_len && (len == 0 || (hash == last_hash && last_dir == kids_dir)))
+        return;
+    char path[LINE_SIZE];
+    snprintf(path, sizeof path, "%s/children", kids_dir);
+    if (!write_file_whole(path, text, len))
+        return;
+    last_len = len;
+    last_hash = hash;
+    last_dir = kids_dir;
+}
+
+// ---- the levers --------------------------------------------------------------
+
+namespace {
+
+bool levers_path(char *path, size_t size)
+{
+    return snprintf(path, size, "%s/child_levers", kids_store_dir) < static_cast<int>(size);
+}
+
+// The levers file into children[]: each child named there takes its pause
+// and extra time; the others have none.
+void read_levers()
+{
+    for (int n = 0; n < child_count; n++)
+        children[n].pause = children[n].extra_minutes = children[n].extra_date = 0;
+    char path[LINE_SIZE], line[LINE_SIZE], name[CHILD_NAME_LEN + 2];
+    FILE *f = levers_path(path, sizeof path) ? open_for_reading(path) : nullptr;
+    if (!f)
+        return;
+    while (read_line(f, line, sizeof line) == LineRead::ok) {
+        const char *p = uci_word(line, name, sizeof name);
+        int n = p ? find_child(name) : -1;
+        if (n < 0)
+            continue;
+        Child &c = children[n];
+        c.pause = udec(p, &p);
+        c.extra_minutes = dec(p, &p);
+        c.extra_date = dec(p);
+        if (c.extra_minutes < 0 || c.extra_minutes > MAX_LEVER_MINUTES)
+            c.extra_minutes = 0;
+    }
+    fclose(f);
+}
+
+// The levers of every child into the file; false when it was not written.
+bool write_levers()
+{
+    char path[LINE_SIZE], text[MAX_CHILDREN * 80];
+    size_t len = 0;
+    for (int n = 0; n < child_count; n++) {
+        const Child &c = children[n];
+        if (c.pause || c.extra_minutes)
+            len += static_cast<size_t>(snprintf(text + len, sizeof text - len, "%s %u %d %d\n",
+                                                c.section, static_cast<unsigned>(c.pause),
+                                                static_cast<int>(c.extra_minutes),
+                                                static_cast<int>(c.extra_date)));
+    }
+    return levers_path(path, sizeof path) && make_folder(kids_store_dir) &&
+           write_file_whole(path, text, len, true);
+}
+
+// MINUTES: 1 to 1440 in plain digits; -1 for anything else.
+int32_t lever_minutes(const char *text)
+{
+    const char *end;
+    int32_t m = isdigit(static_cast<unsigned char>(*text)) ? dec(text, &end) : -1;
+    return m >= 1 && m <= MAX_LEVER_MINUTES && !*end ? m : -1;
+}
+
+}  // namespace
+
+int lever_command(const char *word, int argc, char **argv)
+{
+    bool pause = word[0] == 'p', extra = word[0] == 'e';
+    if (argc < 1 + extra || argc > 1 + (pause || extra)) {
+        fprintf(stderr, "kids: usage: kids %s CHILD%s\n", word,
+                pause ? " [MINUTES]" : extra ? " MINUTES" : "");
+        return 1;
+    }
+    read_children(false);
+    int n = find_child(argv[0]);
+    if (n < 0) {
+        fprintf(stderr, "kids: %s: no child %.40s in kidsconf\n", word, argv[0]);
+        return 1;
+    }
+    int32_t minutes = argc > 1 ? lever_minutes(argv[1]) : 0;
+    if (minutes < 0) {
+        fprintf(stderr, "kids: %s: MINUTES from 1 to %d, not '%.20s'\n", word,
+                static_cast<int>(MAX_LEVER_MINUTES), argv[1]);
+        return 1;
+    }
+    time_t now = time(nullptr);
+    int32_t today = local_date(now, now_local());
+    if (minutes && !today) {
+        fprintf(stderr, "kids: %s: the clock is not set yet\n", word);
+        return 1;
+    }
+    read_levers();
+    Child &c = children[n];
+    if (extra) {
+        c.extra_minutes = c.extra_date == today ? c.extra_minutes + minutes : minutes;
+        if (c.extra_minutes > MAX_LEVER_MINUTES)
+            c.extra_minutes = MAX_LEVER_MINUTES;
+        c.extra_date = today;
+    } else {
+        c.pause = !pause ? 0 : minutes ? static_cast<uint32_t>(now + minutes * 60) : 1;
+    }
+    if (!write_levers()) {
+        fprintf(stderr, "kids: %s: cannot write the levers file\n", word);
+        return 1;
+    }
+    return 0;
+}
+
+void take_levers(bool again)
+{
+    static struct stat was;
+    if (again)
+        was = {};
+    struct stat st{};
+    char path[LINE_SIZE];
+    if (levers_path(path, sizeof path))
+        stat(path, &st);
+    if (st.st_ino == was.st_ino && st.st_size == was.st_size &&
+        st.st_mtim.tv_sec == was.st_mtim.tv_sec && st.st_mtim.tv_nsec == was.st_mtim.tv_nsec)
+        return;
+    was = st;
+    read_levers();
+}
+
+// ---- the counts kept ----------------------------------------------------------
+
+namespace {
+
+int32_t stored_date = -1;  // the date the usage file of the children holds
+
+bool child_usage_path(char *path, size_t size)
+{
+    return snprintf(path, size, "%s/child_usage", kids_store_dir) < static_cast<int>(size);
+}
+
+uint32_t child_used(const Child &c, uint32_t now_mono)
+{
+    return c.rule.used_seconds + (c.rule.online_since ? now_mono - c.rule.online_since : 0);
+}
+
+}  // namespace
+
+void save_children(uint32_t now_mono, bool exact)
+{
+    if (!child_count)
+        return;
+    bool due = exact || count_day.date != stored_date;
+    for (int n = 0; n < child_count; n++) {
+        const Child &c = children[n];
+        uint32_t used = child_used(c, now_mono);
+        due = due || (c.rule.online_since ? used + STORE_MARGIN > c.stored : used > c.stored);
+    }
+    if (!due)
+        return;
+    char text[MAX_CHILDREN * 48 + DATE_SIZE + 8], path[LINE_SIZE];
+    size_t len = 0;
+    if (count_day.date) {
+        char date[DATE_SIZE];
+        format_date(date, sizeof date, count_day.date);
+        len = static_cast<size_t>(snprintf(text, sizeof text, "Date=%s\n", date));
+    }
+    uint32_t values[MAX_CHILDREN];
+    for (int n = 0; n < child_count; n++) {
+        const Child &c = children[n];
+        values[n] = child_used(c, now_mono) + (c.rule.online_since && !exact ? STORE_AHEAD : 0);
+        if (values[n])
+            len += static_cast<size_t>(snprintf(text + len, sizeof text - len, "%s %u\n",
+                                                c.section, static_cast<unsigned>(values[n])));
+    }
+    if (!child_usage_path(path, sizeof path) || !make_folder(kids_store_dir) ||
+        !write_file_whole(path, text, len, true))
+        return;
+    for (int n = 0; n < child_count; n++)
+        children[n].stored = values[n];
+    stored_date = count_day.date;
+}
+
+void restore_children()
+{
+    char path[LINE_SIZE], line[LINE_SIZE], name[CHILD_NAME_LEN + 2];
+    stored_date = count_day.date;
+    FILE *f = child_usage_path(path, sizeof path) ? open_for_reading(path) : nullptr;
+    if (!f)
+        return;
+    while (read_line(f, line, sizeof line) == LineRead::ok) {
+        trim_line_end(line);
+        if (strncmp(line, "Date=", 5) == 0) {
+            copy_text(restored_date, line + 5, sizeof restored_date);
+            continue;
+        }
+        const char *p = uci_word(line, name, sizeof name);
+        int n = p ? find_child(name) : -1;
+        if (n >= 0)
+            children[n].restored = udec(p);
+    }
+    fclose(f);
+}

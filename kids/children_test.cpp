@@ -1,0 +1,290 @@
+#include "children.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "kids_fixture.h"
+#include "uci_utils.h"
+
+namespace {
+
+// A scratch kidsconf of the test's own (UCI_CONFDIR, UCI_SAVEDIR and the
+// file the section names are read from).
+class Children : public SimRoot {
+protected:
+    void SetUp() override
+    {
+        SimRoot::SetUp();
+        (void)!system(("mkdir -p '" + dir_ + "/conf' '" + dir_ + "/save'").c_str());
+        setenv("UCI_CONFDIR", (dir_ + "/conf").c_str(), 1);
+        setenv("UCI_SAVEDIR", (dir_ + "/save").c_str(), 1);
+        path_ = dir_ + "/conf/kidsconf";
+        kids_conf_path = path_.c_str();
+        global_timer_on = global_schedule_on = 1;
+        read_kidsconf("");
+    }
+    void TearDown() override
+    {
+        read_kidsconf("");
+        kids_conf_path = "/etc/config/kidsconf";
+        unsetenv("UCI_CONFDIR");
+        unsetenv("UCI_SAVEDIR");
+        SimRoot::TearDown();
+    }
+    // Writes kidsconf (a global section, then text) and reads the children:
+    // how many messages were told.
+    int read_kidsconf(const std::string &text)
+    {
+        spew(path_, "config global 'global'\n\toption global_TimerEnabled '1'\n" + text);
+        return read_children();
+    }
+    static uint8_t byte_of(const char *mac, int i) { return static_cast<uint8_t>(strtoul(mac + 3 * i, nullptr, 16)); }
+    static int owner(const char *mac)
+    {
+        uint8_t b[6];
+        for (int i = 0; i < 6; i++)
+            b[i] = byte_of(mac, i);
+        return child_of_station(b);
+    }
+    std::string path_;
+};
+
+const std::string kRow = "0,0,0,0,0,0,0,1,1,1,1,1,1,1,1,1,1,1,1,1,1,0,0,0";
+
+TEST(ChildLimit, OnlyHoursAndTwoDigitMinutesUpToADay)
+{
+    struct {
+        const char *text;
+        int32_t minutes;
+    } cases[] = {
+        {"1:30", 90}, {"0:00", 0}, {" 24:00\t", 1440}, {"0:02", 2}, {"12:05", 725},
+        {"25:00", -1}, {"24:01", -1}, {"9x", -1}, {"1:3", -1}, {"1:60", -1}, {"1:300", -1},
+        {"-1:00", -1}, {"+1:00", -1}, {"", -1}, {"90", -1}, {"1:30x", -1}, {"123:00", -1},
+        {"1 :30", -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(parse_child_limit(c.text), c.minutes) << "'" << c.text << "'";
+}
+
+TEST(ChildRow, TwentyFourZerosOrOnesElseNoHour)
+{
+    int8_t row[HOURS];
+    EXPECT_TRUE(parse_child_row(row, kRow.c_str()));
+    EXPECT_EQ(row[6], 0);
+    EXPECT_EQ(row[7], 1);
+    EXPECT_EQ(row[20], 1);
+    EXPECT_EQ(row[21], 0);
+    const std::string bad[] = {"", kRow + ",1", kRow.substr(0, 45), "1" + kRow.substr(1, 45) + "2",
+                               std::string(47, '1'), "1;" + kRow.substr(2)};
+    for (const auto &text : bad) {
+        memset(row, 1, sizeof row);
+        EXPECT_FALSE(parse_child_row(row, text.c_str())) << text;
+        for (int h = 0; h < HOURS; h++)
+            ASSERT_EQ(row[h], 0) << text << " hour " << h;
+    }
+}
+
+TEST(ChildName, LettersDigitsUnderscoreUpTo32)
+{
+    EXPECT_TRUE(child_name_ok("lena"));
+    EXPECT_TRUE(child_name_ok("Max_2"));
+    EXPECT_TRUE(child_name_ok(std::string(32, 'a').c_str()));
+    for (const char *bad : {"", "a b", "a.b", "a-b", "é", "x'y"})
+        EXPECT_FALSE(child_name_ok(bad)) << bad;
+    EXPECT_FALSE(child_name_ok(std::string(33, 'a').c_str()));
+}
+
+TEST_F(Children, ReadInFileOrderWithEveryOption)
+{
+    EXPECT_EQ(read_kidsconf("config client\n\toption MAC '11:11:11:11:11:11'\n"
+                            "config child 'lena'\n"
+                            "\toption Name 'Lena'\n"
+                            "\toption TimerEnabled '1'\n"
+                            "\toption TimerLimit '1:30'\n"
+                            "\toption TimerLimit6 '3:00'\n"
+                            "\toption ScheduleEnabled '1'\n"
+                            "\toption Schedule2 '" + kRow + "'\n"
+                            "\tlist MAC 'A4:83:E7:5B:0C:02'\n"
+                            "\tlist MAC '3c:22:fb:10:20:31'\n"
+                            "config child \"max\"\n"
+                            "\toption Enabled '0'\n"
+                            "\tlist MAC '00:00:00:00:00:07'\n"),
+              0);
+    ASSERT_EQ(child_count, 2);
+    const Child &lena = children[0];
+    EXPECT_STREQ(lena.section, "lena");
+    EXPECT_STREQ(lena.rule.name, "Lena");
+    EXPECT_EQ(lena.rule.valid, 1);
+    EXPECT_EQ(lena.rule.timer_on, 1);
+    EXPECT_EQ(lena.rule.schedule_on, 1);
+    EXPECT_EQ(child_limit(lena, 5), 90);
+    EXPECT_EQ(child_limit(lena, 6), 180);
+    EXPECT_EQ(lena.rule.schedule[2][7], 1);
+    EXPECT_EQ(lena.rule.schedule[3][7], 0);  // no row: no hour
+    EXPECT_EQ(lena.device_count, 2);
+    EXPECT_EQ(owner("a4:83:e7:5b:0c:02"), 0);
+    EXPECT_EQ(owner("3c:22:fb:10:20:31"), 0);
+    EXPECT_EQ(owner("00:00:00:00:00:07"), 1);
+    EXPECT_EQ(owner("11:11:11:11:11:11"), -1);
+    EXPECT_EQ(find_child("max"), 1);
+    EXPECT_EQ(find_child("Max"), -1);
+    EXPECT_EQ(children[1].rule.valid, 0);
+    EXPECT_EQ(children[1].rule.timer_on, 0);  // missing: off
+    EXPECT_EQ(child_limit(children[1], 0), 0);
+
+    ClientRecord rec{};
+    set_client_mac(rec, "a4:83:e7:5b:0c:02");
+    EXPECT_EQ(child_of(rec), 0);
+    set_client_mac(rec, "a4:83:e7:5b:0c:03");
+    EXPECT_EQ(child_of(rec), -1);
+}
+
+TEST_F(Children, GlobalSwitchesMaskTheChildsOwn)
+{
+    global_timer_on = global_schedule_on = 0;
+    read_kidsconf("config child 'lena'\n\toption TimerEnabled '1'\n\toption ScheduleEnabled '1'\n");
+    EXPECT_EQ(children[0].rule.timer_on, 0);
+    EXPECT_EQ(children[0].rule.schedule_on, 0);
+}
+
+TEST_F(Children, BadValuesReadAtTheirStrictestToldOnceUntilGood)
+{
+    const std::string bad = "config child 'lena'\n"
+                            "\toption Enabled 'yes'\n"
+                            "\toption TimerEnabled 'no'\n"
+                            "\toption ScheduleEnabled '2'\n"
+                            "\toption TimerLimit '25:00'\n"
+                            "\toption TimerLimit3 '9x'\n"
+                            "\toption Schedule4 '1,1,1'\n"
+                            "\tlist MAC 'a4:83:e7:5b:0c'\n"
+                            "\tlist MAC 'a4:83:e7:5b:0c:02'\n";
+    EXPECT_EQ(read_kidsconf(bad), 7);
+    const Child &c = children[0];
+    EXPECT_EQ(c.rule.valid, 0);
+    EXPECT_EQ(c.rule.timer_on, 1);
+    EXPECT_EQ(c.rule.schedule_on, 1);
+    EXPECT_EQ(child_limit(c, 0), 0);
+    EXPECT_EQ(child_limit(c, 3), 0);
+    for (int h = 0; h < HOURS; h++)
+        ASSERT_EQ(c.rule.schedule[4][h], 0);
+    EXPECT_EQ(c.device_count, 1);
+    // Read again (SIGUSR1): nothing told again.
+    EXPECT_EQ(read_children(), 0);
+    // Made good, then bad again: told again.
+    EXPECT_EQ(read_kidsconf("config child 'lena'\n\toption TimerLimit '1:00'\n"), 0);
+    EXPECT_EQ(read_kidsconf("config child 'lena'\n\toption TimerLimit '1:00:00'\n"), 1);
+}
+
+TEST_F(Children, AMacBelongsToTheFirstChildThatListsIt)
+{
+    std::string text = "config child 'a'\n\tlist MAC '00:00:00:00:00:01'\n"
+                       "config child 'b'\n\tlist MAC '00:00:00:00:00:02'\n"
+                       "\tlist MAC '00:00:00:00:00:01'\n\tlist MAC '00:00:00:00:00:02'\n";
+    EXPECT_EQ(read_kidsconf(text), 1);  // b's second listing of its own is passed over silently
+    EXPECT_EQ(owner("00:00:00:00:00:01"), 0);
+    EXPECT_EQ(owner("00:00:00:00:00:02"), 1);
+    EXPECT_EQ(children[1].device_count, 1);
+    EXPECT_EQ(read_children(), 0);
+}
+
+TEST_F(Children, SixteenDevicesAndThirtyTwoChildren)
+{
+    std::string text;
+    for (int n = 0; n < MAX_CHILDREN + 1; n++) {
+        text += "config child 'c" + std::to_string(n) + "'\n";
+        for (int d = 0; d < CHILD_DEVICES + (n == 0); d++) {
+            char mac[24];
+            snprintf(mac, sizeof mac, "02:00:00:00:%02x:%02x", n, d);
+            text += std::string("\tlist MAC '") + mac + "'\n";
+        }
+    }
+    EXPECT_EQ(read_kidsconf(text), 1);  // the 17th device of c0
+    EXPECT_EQ(child_count, MAX_CHILDREN);
+    EXPECT_EQ(children[0].device_count, CHILD_DEVICES);
+    EXPECT_EQ(owner("02:00:00:00:1f:0f"), 31);
+    EXPECT_EQ(owner("02:00:00:00:00:10"), -1);
+}
+
+TEST_F(Children, SectionsWithoutAUsableNamePassedOver)
+{
+    read_kidsconf("config child\n\toption Name 'anon'\n"
+                  "config child 'a-b'\n"
+                  "config child '" + std::string(33, 'x') + "'\n"
+                  "config 'child' 'ok_1'\n"
+                  "config children 'no'\n"
+                  "# config child 'commented'\n");
+    ASSERT_EQ(child_count, 1);
+    EXPECT_STREQ(children[0].section, "ok_1");
+}
+
+TEST_F(Children, ARereadKeepsTheCountExtraAndPauseOfEachName)
+{
+    read_kidsconf("config child 'a'\nconfig child 'b'\n");
+    children[1].rule.used_seconds = 600;
+    children[1].rule.online_since = 77;
+    children[1].extra_minutes = 15;
+    children[1].pause = 1;
+    children[0].rule.used_seconds = 5;
+    // b moves first, a goes, c is new.
+    read_kidsconf("config child 'b'\n\toption TimerLimit '2:00'\nconfig child 'c'\n");
+    ASSERT_EQ(child_count, 2);
+    EXPECT_STREQ(children[0].section, "b");
+    EXPECT_EQ(children[0].rule.used_seconds, 600u);
+    EXPECT_EQ(children[0].rule.online_since, 77u);
+    EXPECT_EQ(children[0].extra_minutes, 15);
+    EXPECT_EQ(children[0].pause, 1u);
+    EXPECT_EQ(children[0].rule.limit_minutes, 120);
+    EXPECT_EQ(children[1].rule.used_seconds, 0u);
+    read_kidsconf("");
+    EXPECT_EQ(child_count, 0);
+    EXPECT_EQ(children[0].section[0], '\0');
+}
+
+TEST_F(Children, StagedChangesSeen)
+{
+    read_kidsconf("config child 'a'\n\toption TimerLimit '1:00'\n");
+    char key[] = "kidsconf.a.TimerLimit";
+    ASSERT_EQ(uci_set_option(key, "0:30"), 0);
+    read_children();
+    EXPECT_EQ(children[0].rule.limit_minutes, 30);
+}
+
+// Two devices of one child online together from the same pass use the
+// child's two minutes in two minutes, not one, and go on all six lists in
+// the pass that uses them up; a device of no child is left to its own record.
+TEST_F(Children, TwoMembersOnlineTogetherCountOnceAndAreBlockedTogether)
+{
+    global_schedule_on = 0;
+    read_kidsconf("config child 'lena'\n\toption TimerEnabled '1'\n\toption TimerLimit '0:02'\n"
+                  "\tlist MAC '00:00:00:00:00:01'\n\tlist MAC '00:00:00:00:00:02'\n");
+    const char *macs[] = {"00:00:00:00:00:01", "00:00:00:00:00:02", "00:00:00:00:00:03"};
+    for (int i = 0; i < 3; i++) {
+        client_table[i].free = 0;
+        client_table[i].id = -1;
+        client_table[i].valid = 1;
+        set_client_mac(client_table[i], macs[i]);
+    }
+    int connected[MAX_CLIENTS] = {1, 1, 1};
+    PassClock clock{.now_mono = 1000, .date = 20260610, .weekday = 3, .hour = 12, .day_left = 40000};
+    struct {
+        uint32_t at, used;
+        int32_t reason;
+    } passes[] = {{1000, 0, CHILD_ALLOWED}, {1060, 60, CHILD_ALLOWED}, {1119, 119, CHILD_ALLOWED},
+                  {1120, 120, CHILD_LIMIT}, {1121, 121, CHILD_LIMIT}};
+    for (const auto &p : passes) {
+        clock.now_mono = p.at;
+        update_clients(connected, clock, nullptr, nullptr);
+        EXPECT_EQ(children[0].used, p.used) << p.at;
+        EXPECT_EQ(children[0].reason, p.reason) << p.at;
+        EXPECT_EQ(client_table[0].blocked, p.reason != CHILD_ALLOWED) << p.at;
+        EXPECT_EQ(client_table[1].blocked, p.reason != CHILD_ALLOWED) << p.at;
+    }
+    EXPECT_EQ(slot_child[2], -1);
+    EXPECT_EQ(client_table[2].blocked, 0);
+    EXPECT_EQ(log(), acl_log("ACLAddEntry", macs[0]) + acl_log("ACLAddEntry", macs[1]));
+}
+
+}  // namespace
