@@ -313,9 +313,9 @@ void put_date(Text &t)
 {
     if (!count_day.date)
         return;
-    int32_t d = count_day.date;
-    t.add("%s%04d-%02d-%02d\n", DATE_KEY, static_cast<int>(d / 10000 % 10000),
-          static_cast<int>(d / 100 % 100), static_cast<int>(d % 100));
+    char date[DATE_SIZE];
+    format_date(date, sizeof date, count_day.date);
+    t.add("%s%s\n", DATE_KEY, date);
 }
 
 // What one record line holds.
@@ -603,3 +603,9 @@ void save_state(uint32_t now_mono, SaveWhen when)
 }
 
 void save_state_now() { save_state(mono_seconds(), SaveWhen::state); }
+
+void format_date(char *out, size_t size, int32_t date)
+{
+    snprintf(out, size, "%04d-%02d-%02d", static_cast<int>(date / 10000 % 10000),
+             static_cast<int>(date / 100 % 100), static_cast<int>(date % 100));
+}

@@ -61,6 +61,10 @@ constexpr uint32_t STORE_AHEAD = 720;   // seconds an online client's saved coun
 constexpr uint32_t STORE_MARGIN = 60;   // saved again this long before the count reaches it
 constexpr uint32_t STORE_PERIOD = 600;  // at most this long before an unblock is saved
 constexpr uint32_t STORE_RETRY = 60;    // seconds between tries of a failing save
+constexpr size_t DATE_SIZE = 16;        // "YYYY-MM-DD"
+
+// A date of local_date() as "YYYY-MM-DD".
+void format_date(char *out, size_t size, int32_t date);
 
 // One record line (trimmed, no line end): MAC, then 1 to 3 numbers that fit
 // 32 bits (seconds, blocked flag "0" or "1", period start), each after a
