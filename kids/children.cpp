@@ -17,12 +17,17 @@
 
 Child children[MAX_CHILDREN];
 int child_count;
-// The date of the counts read at start-up ("YYYY-MM-DD"); "": none waits.
+// The date of the counts read at start-up ("YYYY-MM-DD"; "": saved before
+// the clock was set, taken by the day as it is, as the clients' are), while
+// they wait for the pass to take them.
 char restored_date[DATE_SIZE];
+bool restore_waits;
 int8_t slot_child[MAX_CLIENTS];
 const char *kids_conf_path = "/etc/config/kidsconf";
 
 namespace {
+
+bool tell_bad = true;  // this read of the children tells what is wrong
 
 // The word of a UCI file line at p, quoted ('...' or "...") or bare, into
 // out (size bytes, cut when longer); past it, or null when there is none.
@@ -54,7 +59,7 @@ int read_child_names(char names[MAX_CHILDREN][CHILD_NAME_LEN + 1])
             continue;
         if (uci_word(p, word, sizeof word) && child_name_ok(word))
             copy_text(names[count++], word, CHILD_NAME_LEN + 1);
-        else
+        else if (tell_bad)
             console_printf("kids:children:%d:a child section without a name of letters, digits "
                            "and _ passed over\n",
                            __LINE__);
@@ -69,8 +74,6 @@ const char *child_get(const char *section, const char *option)
     snprintf(key, sizeof key, "kidsconf.%.32s.%.40s", section, option);
     return uci_safe_get(key);
 }
-
-bool tell_bad = true;
 
 // Tells what bit stands for, unless this child was told already.
 struct Teller {
@@ -211,9 +214,21 @@ bool parse_child_row(int8_t row[HOURS], const char *text)
 int read_children(bool tell)
 {
     tell_bad = tell;
-    static Child before[MAX_CHILDREN];
-    int before_count = child_count;
-    memcpy(before, children, sizeof before);
+    // What goes on for a child that keeps its section name: its count,
+    // today's extra time, its pause and what it was told.
+    struct Kept {
+        char section[CHILD_NAME_LEN + 1];
+        uint32_t used_seconds, online_since, pause, stored, told;
+        int32_t was_connected, blocked, extra_minutes, extra_date, reason;
+    } kept[MAX_CHILDREN];
+    int kept_count = child_count;
+    for (int b = 0; b < kept_count; b++) {
+        const Child &old = children[b];
+        const ClientRecord &r = old.rule;
+        kept[b] = Kept{{}, r.used_seconds, r.online_since, old.pause, old.stored, old.told,
+                       r.was_connected, r.blocked, old.extra_minutes, old.extra_date, old.reason};
+        copy_text(kept[b].section, old.section, sizeof kept[b].section);
+    }
     char names[MAX_CHILDREN][CHILD_NAME_LEN + 1];
     int count = read_child_names(names);
     int told = 0;
@@ -222,28 +237,27 @@ int read_children(bool tell)
         c = Child{};
         copy_text(c.section, names[n], sizeof c.section);
         uint32_t was = 0;
-        for (int b = 0; b < before_count; b++) {
-            const Child &old = before[b];
-            if (strcmp(old.section, c.section) != 0)
+        for (int b = 0; b < kept_count; b++) {
+            const Kept &k = kept[b];
+            if (strcmp(k.section, c.section) != 0)
                 continue;
-            // The count, today's extra time and the pause go on.
-            c.rule.used_seconds = old.rule.used_seconds;
-            c.rule.online_since = old.rule.online_since;
-            c.rule.was_connected = old.rule.was_connected;
-            c.rule.blocked = old.rule.blocked;
-            c.extra_minutes = old.extra_minutes;
-            c.extra_date = old.extra_date;
-            c.pause = old.pause;
-            c.stored = old.stored;
-            c.reason = old.reason;
-            was = old.told;
+            c.rule.used_seconds = k.used_seconds;
+            c.rule.online_since = k.online_since;
+            c.rule.was_connected = k.was_connected;
+            c.rule.blocked = k.blocked;
+            c.extra_minutes = k.extra_minutes;
+            c.extra_date = k.extra_date;
+            c.pause = k.pause;
+            c.stored = k.stored;
+            c.reason = k.reason;
+            was = k.told;
             break;
         }
         Teller t{c, was, 0};
         read_child(c, n, t);
         told += t.told;
     }
-    for (int n = count; n < MAX_CHILDREN; n++)
+    for (int n = count; n < kept_count; n++)
         children[n] = Child{};
     child_count = count;
     return told;
@@ -296,7 +310,7 @@ void update_children(const int connected[MAX_CLIENTS], const PassClock &clock, b
     char today[DATE_SIZE] = "";
     if (count_day.date)
         format_date(today, sizeof today, count_day.date);
-    bool take = *restored_date && strcmp(today, restored_date) == 0;
+    bool take = restore_waits && (!*restored_date || strcmp(today, restored_date) == 0);
     for (int n = 0; n < child_count; n++) {
         Child &c = children[n];
         ClientRecord &r = c.rule;
@@ -329,8 +343,8 @@ void update_children(const int connected[MAX_CLIENTS], const PassClock &clock, b
                                                                     : CHILD_SCHEDULE;
         c.reason = reason;
     }
-    if (count_day.date)
-        restored_date[0] = '\0';
+    if (count_day.date || take)
+        restore_waits = false;
 }
 
 ClientUsage follow_child(ClientRecord &rec, const Child &c, int connected, bool new_day)
@@ -592,6 +606,7 @@ void restore_children()
     FILE *f = child_usage_path(path, sizeof path) ? open_for_reading(path) : nullptr;
     if (!f)
         return;
+    restore_waits = true;
     while (read_line(f, line, sizeof line) == LineRead::ok) {
         trim_line_end(line);
         if (strncmp(line, "Date=", 5) == 0) {

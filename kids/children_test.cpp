@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "kids_fixture.h"
+#include "state.h"
 #include "uci_utils.h"
 
 namespace {
@@ -285,6 +286,49 @@ TEST_F(Children, TwoMembersOnlineTogetherCountOnceAndAreBlockedTogether)
     EXPECT_EQ(slot_child[2], -1);
     EXPECT_EQ(client_table[2].blocked, 0);
     EXPECT_EQ(log(), acl_log("ACLAddEntry", macs[0]) + acl_log("ACLAddEntry", macs[1]));
+}
+
+}  // namespace
+
+namespace {
+
+// The children's counts read at start-up: counts saved before the clock
+// was set belong to the day as it is (and so to the date a set clock reads
+// first, as the clients' do); dated counts wait for their date, and are
+// forgotten once the day has another. A count is never lowered.
+TEST_F(Children, SavedCountsTakenByTheirDayOrTheUndatedDay)
+{
+    struct {
+        const char *file;
+        int32_t day;       // count_day's date in the passes
+        uint32_t own;      // the child's count before
+        uint32_t expect;   // after the pass
+    } rows[] = {
+        {"lena 600\n", 0, 0, 600},                         // saved on an unset clock
+        {"lena 600\n", 20260610, 0, 600},                  // ... a set clock reads a date now
+        {"Date=2026-06-10\nlena 600\n", 20260610, 0, 600},
+        {"Date=2026-06-10\nlena 600\n", 20260611, 0, 0},   // another day's
+        {"Date=2026-06-10\nlena 600\n", 20260610, 900, 900},
+    };
+    std::string store = dir_ + "/store";
+    kids_store_dir = store.c_str();
+    (void)!system(("mkdir -p '" + store + "'").c_str());
+    for (const auto &row : rows) {
+        read_kidsconf("config child 'lena'\n\toption TimerEnabled '1'\n\toption TimerLimit '1:00'\n");
+        spew(store + "/child_usage", row.file);
+        count_day = DayClock{row.day, 1000, 0, 0};
+        restore_children();
+        children[0].rule.used_seconds = row.own;
+        int connected[MAX_CLIENTS] = {};
+        PassClock clock{.now_mono = 1000, .date = row.day, .weekday = 3, .hour = 12, .day_left = 40000};
+        update_clients(connected, clock, nullptr, nullptr);
+        EXPECT_EQ(children[0].rule.used_seconds, row.expect) << row.file << row.day;
+        // Taken once: a later pass keeps what the day counted since.
+        children[0].rule.used_seconds = 5;
+        update_clients(connected, clock, nullptr, nullptr);
+        EXPECT_EQ(children[0].rule.used_seconds, 5u) << row.file << row.day;
+    }
+    kids_store_dir = "/etc/kidstimer";
 }
 
 }  // namespace
