@@ -319,6 +319,8 @@ void update_children(const int connected[MAX_CLIENTS], const PassClock &clock, b
         // The count saved before the start, once the day is its day.
         if (take && r.used_seconds < c.restored)
             r.used_seconds = c.stored = c.restored;
+        if (take && c.restored_since && !r.online_since)
+            r.online_since = c.restored_since;  // ends counted if no member is online
         drop_stale_period(r, t, t - count_day.since);
         if (r.timer_on && c.online && !r.online_since) {
             r.online_since = t;
@@ -552,14 +554,85 @@ namespace {
 
 int32_t stored_date = -1;  // the date the usage file of the children holds
 
-bool child_usage_path(char *path, size_t size)
+bool store_path(char *path, size_t size, const char *dir, const char *name)
 {
-    return snprintf(path, size, "%s/child_usage", kids_store_dir) < static_cast<int>(size);
+    return snprintf(path, size, "%s/%s", dir, name) < static_cast<int>(size);
 }
 
 uint32_t child_used(const Child &c, uint32_t now_mono)
 {
     return c.rule.used_seconds + (c.rule.online_since ? now_mono - c.rule.online_since : 0);
+}
+
+constexpr size_t COUNTS_TEXT_SIZE = MAX_CHILDREN * 60 + 128;
+
+// The head lines of a counts file into text: this boot's (state file
+// only), then the date of the counts, if any; its length.
+size_t counts_head(char *text, bool state)
+{
+    size_t len = state ? static_cast<size_t>(snprintf(text, COUNTS_TEXT_SIZE, "Boot=%s\n", this_boot())) : 0;
+    if (count_day.date) {
+        memcpy(text + len, "Date=", 5);
+        format_date(text + len + 5, DATE_SIZE, count_day.date);
+        len += strlen(text + len);
+        text[len++] = '\n';
+        text[len] = '\0';
+    }
+    return len;
+}
+
+// The state file of the children when a line changed since the last
+// write: the counts and running periods as they are.
+void save_child_state()
+{
+    static char was[COUNTS_TEXT_SIZE];
+    char text[COUNTS_TEXT_SIZE], path[LINE_SIZE];
+    size_t len = counts_head(text, true);
+    for (int n = 0; n < child_count; n++) {
+        const ClientRecord &r = children[n].rule;
+        if (r.used_seconds || r.online_since)
+            len += static_cast<size_t>(snprintf(text + len, sizeof text - len, "%s %u %u\n",
+                                                children[n].section,
+                                                static_cast<unsigned>(r.used_seconds),
+                                                static_cast<unsigned>(r.online_since)));
+    }
+    if (strcmp(text, was) == 0 || !store_path(path, sizeof path, kids_dir, "child_state") ||
+        !write_file_whole(path, text, len))
+        return;
+    memcpy(was, text, len + 1);
+}
+
+// The counts file at path into the children's restored counts; false when
+// there is none, or (state) it is not this boot's.
+bool read_counts(const char *path, bool state)
+{
+    char line[LINE_SIZE], name[CHILD_NAME_LEN + 2];
+    FILE *f = open_for_reading(path);
+    if (!f)
+        return false;
+    bool ours = !state;
+    while (read_line(f, line, sizeof line) == LineRead::ok) {
+        trim_line_end(line);
+        if (strncmp(line, "Boot=", 5) == 0) {
+            ours = strcmp(line + 5, this_boot()) == 0;
+        } else if (strncmp(line, "Date=", 5) == 0) {
+            copy_text(restored_date, line + 5, sizeof restored_date);
+        } else if (ours) {
+            const char *p = uci_word(line, name, sizeof name);
+            int n = p ? find_child(name) : -1;
+            if (n >= 0) {
+                children[n].restored = udec(p, &p);
+                children[n].restored_since = state ? udec(p) : 0;
+            }
+        }
+    }
+    fclose(f);
+    if (!ours) {
+        restored_date[0] = '\0';
+        for (int n = 0; n < child_count; n++)
+            children[n].restored = children[n].restored_since = 0;
+    }
+    return ours;
 }
 
 }  // namespace
@@ -568,6 +641,7 @@ void save_children(uint32_t now_mono, bool exact)
 {
     if (!child_count)
         return;
+    save_child_state();
     bool due = exact || count_day.date != stored_date;
     for (int n = 0; n < child_count; n++) {
         const Child &c = children[n];
@@ -576,13 +650,8 @@ void save_children(uint32_t now_mono, bool exact)
     }
     if (!due)
         return;
-    char text[MAX_CHILDREN * 48 + DATE_SIZE + 8], path[LINE_SIZE];
-    size_t len = 0;
-    if (count_day.date) {
-        char date[DATE_SIZE];
-        format_date(date, sizeof date, count_day.date);
-        len = static_cast<size_t>(snprintf(text, sizeof text, "Date=%s\n", date));
-    }
+    char text[COUNTS_TEXT_SIZE], path[LINE_SIZE];
+    size_t len = counts_head(text, false);
     uint32_t values[MAX_CHILDREN];
     for (int n = 0; n < child_count; n++) {
         const Child &c = children[n];
@@ -591,8 +660,8 @@ void save_children(uint32_t now_mono, bool exact)
             len += static_cast<size_t>(snprintf(text + len, sizeof text - len, "%s %u\n",
                                                 c.section, static_cast<unsigned>(values[n])));
     }
-    if (!child_usage_path(path, sizeof path) || !make_folder(kids_store_dir) ||
-        !write_file_whole(path, text, len, true))
+    if (!store_path(path, sizeof path, kids_store_dir, "child_usage") ||
+        !make_folder(kids_store_dir) || !write_file_whole(path, text, len, true))
         return;
     for (int n = 0; n < child_count; n++)
         children[n].stored = values[n];
@@ -601,22 +670,10 @@ void save_children(uint32_t now_mono, bool exact)
 
 void restore_children()
 {
-    char path[LINE_SIZE], line[LINE_SIZE], name[CHILD_NAME_LEN + 2];
+    char path[LINE_SIZE];
     stored_date = count_day.date;
-    FILE *f = child_usage_path(path, sizeof path) ? open_for_reading(path) : nullptr;
-    if (!f)
-        return;
-    restore_waits = true;
-    while (read_line(f, line, sizeof line) == LineRead::ok) {
-        trim_line_end(line);
-        if (strncmp(line, "Date=", 5) == 0) {
-            copy_text(restored_date, line + 5, sizeof restored_date);
-            continue;
-        }
-        const char *p = uci_word(line, name, sizeof name);
-        int n = p ? find_child(name) : -1;
-        if (n >= 0)
-            children[n].restored = udec(p);
-    }
-    fclose(f);
+    restored_date[0] = '\0';
+    restore_waits = (store_path(path, sizeof path, kids_dir, "child_state") && read_counts(path, true)) ||
+                    (store_path(path, sizeof path, kids_store_dir, "child_usage") &&
+                     read_counts(path, false));
 }

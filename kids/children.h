@@ -57,11 +57,16 @@
 // the counts a date), then "NAME SECONDS" a line for each child with a
 // count, written whole and synced: STORE_AHEAD seconds ahead for a child
 // online, again before its count comes within STORE_MARGIN of that, at a
-// new day, and exact at a clean stop; an idle router writes nothing. Read
-// at start-up; the pass takes its counts once count_day has its date. A power cut
-// or a crash never gives time back; for now a crash or kill takes up to
-// STORE_AHEAD of a child online (a RAM file of this boot, as the state
-// file is for the clients, is to come).
+// new day, and exact at a clean stop; an idle router writes nothing. As the
+// clients' state file does, KIDS_DIR/child_state (RAM) holds the counts as
+// the daemon has them: "Boot=ID", ["Date=YYYY-MM-DD"], then "NAME SECONDS
+// SINCE" (SINCE: the running period's monotonic start, 0: none), written
+// when a line changes (a period starts or ends, a new day, a reread), never
+// on a timer. At start-up the file of this boot is read, else the one in
+// flash; the pass takes the counts once count_day has their date (at once
+// when they have none: saved before the clock was set), and a running
+// period goes on. A power cut never gives time back, a crash or a kill
+// takes none.
 //
 // The levers. `kids pause CHILD [MINUTES]`, `kids resume CHILD` and
 // `kids extra CHILD MINUTES` (CHILD: a section name) run under the kidsconf
@@ -103,7 +108,8 @@ struct Child {
     uint8_t devices[CHILD_DEVICES][6];
     uint32_t told;  // bad options told on the console (CHILD_TOLD_* bits)
     uint32_t stored;    // the count as the usage file of the children holds it
-    uint32_t restored;  // the count read at start-up, for restored_date
+    uint32_t restored;        // the count read at start-up, for restored_date
+    uint32_t restored_since;  // and its running period's start (this boot's file)
     // What the last pass decided (update_children()).
     int32_t reason;      // CHILD_ALLOWED: allowed; else why not
     uint32_t used;       // today's seconds, the running period included
@@ -195,12 +201,14 @@ int32_t child_allowance(const Child &c, int weekday);
 // written whole and renamed into place.
 void publish_children(const PassClock &clock);
 
-// The children's usage file at monotonic second now_mono, when due (exact:
-// the counts as they are, at a clean stop). Nothing while there is no child.
+// The children's state file when a line changed, and their usage file at
+// monotonic second now_mono when due (exact: the counts as they are, at a
+// clean stop). Nothing while there is no child.
 void save_children(uint32_t now_mono, bool exact);
-// The children's usage file, after read_children(): its counts are taken
-// by the pass once count_day has the file's date (a count is never lowered
-// by it), and forgotten once count_day has another.
+// The children's state file of this boot, else their usage file, after
+// read_children() and restore_state(): the counts are taken by the pass
+// once count_day has the file's date (a count is never lowered by it), and
+// forgotten once count_day has another.
 void restore_children();
 
 // ---- the levers --------------------------------------------------------------

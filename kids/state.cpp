@@ -604,6 +604,8 @@ void save_state(uint32_t now_mono, SaveWhen when)
 
 void save_state_now() { save_state(mono_seconds(), SaveWhen::state); }
 
+const char *this_boot() { return boot_id; }
+
 void format_date(char *out, size_t size, int32_t date)
 {
     snprintf(out, size, "%04d-%02d-%02d", static_cast<int>(date / 10000 % 10000),

@@ -63,6 +63,10 @@ constexpr uint32_t STORE_PERIOD = 600;  // at most this long before an unblock i
 constexpr uint32_t STORE_RETRY = 60;    // seconds between tries of a failing save
 constexpr size_t DATE_SIZE = 16;        // "YYYY-MM-DD"
 
+// This boot's id as restore_state() read it ("-" when the kernel tells
+// none).
+const char *this_boot();
+
 // A date of local_date() as "YYYY-MM-DD".
 void format_date(char *out, size_t size, int32_t date);
 

@@ -271,11 +271,33 @@ TEST_F(KidsChildren, TheCountSurvivesAStopAKillAndAReboot)
     start_daemon();
     EXPECT_TRUE(wait_until([&] { return remaining(A) != -1; }, 3));
     EXPECT_LE(remaining(A), 300 - used) << status_of(A);
+    wait_passes(2);  // the pass that showed it has saved it ahead
     kill_daemon("KILL");
     reboot();
     start_daemon();
     EXPECT_TRUE(wait_until([&] { return on_all_lists(A); }, 3));
     EXPECT_TRUE(wait_until([&] { return remaining(A) == 0; }, 3)) << status_of(A);
+}
+
+// A kill within a boot takes nothing: the restarted daemon goes on from the
+// child's exact count (kept in RAM), not from the one saved ahead in flash.
+TEST_F(KidsChildren, AKillWithinABootKeepsTheExactCount)
+{
+    kidsconf(kidsconf_children(lena("0:30", {A})));
+    start_daemon();
+    stations("ra0", {A});
+    EXPECT_TRUE(wait_until([&] { long left = remaining(A); return left > 0 && left <= 1740; }, 400));
+    stations("ra0", {});
+    EXPECT_TRUE(wait_until([&] { return status_of(A).find("\"connected\":false") != std::string::npos; }, 400));
+    wait_passes(2);
+    long left = remaining(A);
+    EXPECT_GT(left, 0);
+    for (int i = 0; i < 3; i++) {
+        kill_daemon("KILL");
+        start_daemon();
+        EXPECT_TRUE(wait_until([&] { return remaining(A) != -1; }, 3));
+        EXPECT_EQ(remaining(A), left) << status_of(A);
+    }
 }
 
 }  // namespace
