@@ -61,7 +61,7 @@ int read_child_names(char names[MAX_CHILDREN][CHILD_NAME_LEN + 1])
             copy_text(names[count++], word, CHILD_NAME_LEN + 1);
         else if (tell_bad)
             console_printf("kids:children:%d:a child section without a name of letters, digits "
-                           "and _ passed over\n",
+                           "and _ (not digits alone) passed over\n",
                            __LINE__);
     }
     fclose(f);
@@ -177,8 +177,9 @@ void read_child(Child &c, int self, Teller &t)
 
 bool child_name_ok(const char *name)
 {
+    // Digits alone name the client sections ("kidsconf.0.MAC").
     size_t n = strlen(name);
-    if (n == 0 || n > CHILD_NAME_LEN)
+    if (n == 0 || n > CHILD_NAME_LEN || strspn(name, "0123456789") == n)
         return false;
     for (size_t i = 0; i < n; i++)
         if (!isalnum(static_cast<unsigned char>(name[i])) && name[i] != '_')

@@ -141,7 +141,7 @@ extern int child_count;
 extern const char *kids_conf_path;
 
 // A section name a child may have: 1 to CHILD_NAME_LEN letters, digits
-// and '_'.
+// and '_', not digits alone (the client sections' names).
 bool child_name_ok(const char *name);
 
 // "H:MM" (hours 0-24, minutes two digits, at most 24:00), blanks around

@@ -88,12 +88,13 @@ TEST(ChildRow, TwentyFourZerosOrOnesElseNoHour)
     }
 }
 
-TEST(ChildName, LettersDigitsUnderscoreUpTo32)
+TEST(ChildName, LettersDigitsUnderscoreUpTo32NotDigitsAlone)
 {
     EXPECT_TRUE(child_name_ok("lena"));
     EXPECT_TRUE(child_name_ok("Max_2"));
+    EXPECT_TRUE(child_name_ok("2_"));
     EXPECT_TRUE(child_name_ok(std::string(32, 'a').c_str()));
-    for (const char *bad : {"", "a b", "a.b", "a-b", "é", "x'y"})
+    for (const char *bad : {"", "a b", "a.b", "a-b", "é", "x'y", "0", "12"})
         EXPECT_FALSE(child_name_ok(bad)) << bad;
     EXPECT_FALSE(child_name_ok(std::string(33, 'a').c_str()));
 }
