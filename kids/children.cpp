@@ -332,7 +332,7 @@ void update_children(const int connected[MAX_CLIENTS], const PassClock &clock, b
         restored_date[0] = '\0';
 }
 
-bool pause_holds(uint32_t &pause, time_t now)
+__attribute__((noinline)) bool pause_holds(uint32_t &pause, time_t now)
 {
     // A pause with an end lasts while the clock is not set.
     if (pause > 1 && now >= KIDS_CLOCK_FLOOR && now >= static_cast<time_t>(pause))
@@ -348,8 +348,9 @@ DeviceLever *device_lever(const char *mac)
     return nullptr;
 }
 
-int32_t own_limit(const ClientRecord &rec, const DeviceLever *l)
+int32_t own_limit(const ClientRecord &rec)
 {
+    const DeviceLever *l = device_lever(rec.mac);
     int32_t limit = rec.limit_minutes;
     return l && limit > 0 && l->extra_date == count_day.date ? limit + l->extra_minutes : limit;
 }
@@ -483,8 +484,8 @@ void read_levers()
 }
 
 // The line of a child's or a device's levers at out, when it has any; its
-// length.
-size_t lever_line(char *out, size_t size, const char *name, uint32_t pause, int32_t extra,
+// length. One copy for both callers.
+__attribute__((noinline)) size_t lever_line(char *out, size_t size, const char *name, uint32_t pause, int32_t extra,
                   int32_t date)
 {
     if (!pause && !extra)

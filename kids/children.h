@@ -232,9 +232,9 @@ extern int device_lever_count;
 
 // The lever of the lower-case MAC text mac, or null.
 DeviceLever *device_lever(const char *mac);
-// rec's limit of today: limit_minutes, and the extra time of lever l (when
-// not null) for count_day's date when that limit is not 0.
-int32_t own_limit(const ClientRecord &rec, const DeviceLever *l);
+// rec's limit of today: limit_minutes, and the extra time of its lever for
+// count_day's date when that limit is not 0.
+int32_t own_limit(const ClientRecord &rec);
 // A pause with an end ends once a set clock (now) reaches it; whether one
 // is in force.
 bool pause_holds(uint32_t &pause, time_t now);

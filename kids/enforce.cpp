@@ -25,7 +25,7 @@ namespace {
 // extra time of the device's lever included.
 uint32_t limit_seconds(const ClientRecord &rec)
 {
-    return static_cast<uint32_t>(own_limit(rec, device_lever(rec.mac))) * 60u;
+    return static_cast<uint32_t>(own_limit(rec)) * 60u;
 }
 
 // Runs argv[0] found on PATH with no shell and waits for it; true when it
@@ -323,7 +323,7 @@ void update_clients(const int connected[MAX_CLIENTS], const PassClock &clock,
                                              l && pause_holds(l->pause, now));
             if (report) {
                 int32_t limit = rec.limit_minutes;
-                rec.limit_minutes = own_limit(rec, l);
+                rec.limit_minutes = own_limit(rec);
                 report(rec, connected[i], use.remaining, ctx);
                 rec.limit_minutes = limit;
             }

@@ -224,7 +224,7 @@ uint32_t limit_cap(const ClientRecord &rec)
 {
     // Past its limit (extra time included) a client is blocked: a count
     // beyond it changes nothing.
-    int32_t limit = own_limit(rec, device_lever(rec.mac));
+    int32_t limit = own_limit(rec);
     if (rec.timer_on && limit > 0)
         return static_cast<uint32_t>(limit) * 60u + 1;
     return 0xFFFFFFFFu;
