@@ -293,7 +293,7 @@ TEST_F(Children, TwoMembersOnlineTogetherCountOnceAndAreBlockedTogether)
 
 // A timed pause ends once a set clock reaches its end, never on a clock
 // not set (a power-up at 1970): a power cut does not lift it.
-TEST(PauseHolds, UntilASetClockPassesItsEnd)
+TEST(ChildPause, HoldsUntilASetClockPassesItsEnd)
 {
     const time_t set = KIDS_CLOCK_FLOOR + 1000;
     struct {
@@ -393,7 +393,7 @@ TEST_F(Children, ADeviceInNoChildTakesItsOwnLevers)
 // lower case, after the children's; a command drops the devices whose
 // levers are over and those that joined a child; a member's MAC, a MAC not
 // well-formed and a 33rd device are refused with the file untouched.
-class DeviceLevers : public Children {
+class ChildLeversByMac : public Children {
 protected:
     void SetUp() override
     {
@@ -425,7 +425,7 @@ protected:
     std::string store_;
 };
 
-TEST_F(DeviceLevers, OneLineADeviceOverOnesDropped)
+TEST_F(ChildLeversByMac, OneLineADeviceOverOnesDropped)
 {
     time_t now = time(nullptr);
     const std::string today = std::to_string(local_date(now, now_local()));
@@ -450,7 +450,7 @@ TEST_F(DeviceLevers, OneLineADeviceOverOnesDropped)
     EXPECT_EQ(levers(), "lena 1 0 0\n00:00:00:00:00:07 0 15 20200101\n");
 }
 
-TEST_F(DeviceLevers, RefusedWithTheFileUntouched)
+TEST_F(ChildLeversByMac, RefusedWithTheFileUntouched)
 {
     std::string full;
     for (int i = 0; i < MAX_DEVICE_LEVERS; i++) {

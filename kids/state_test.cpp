@@ -176,7 +176,10 @@ TEST_F(State, ACountPastTheLimitIsKeptUpToTheLimitWithTheExtraTime)
         const char *kept;
     } rows[] = {{false, 0, " 61 0\n"}, {true, 20261216, " 150 0\n"}, {true, 20261215, " 61 0\n"}};
     for (const auto &r : rows) {
+        std::filesystem::remove(store_ + "/usage");
+        std::filesystem::remove(dir_ + "/state");
         fresh_table({A});
+        restore_state(1000);  // no files
         client_table[0].limit_minutes = 1;
         client_table[0].used_seconds = 150;
         count_day.date = 20261216;
