@@ -485,8 +485,8 @@ void read_levers()
 
 // The line of a child's or a device's levers at out, when it has any; its
 // length. One copy for both callers.
-__attribute__((noinline)) size_t lever_line(char *out, size_t size, const char *name, uint32_t pause, int32_t extra,
-                  int32_t date)
+__attribute__((noinline)) size_t lever_line(char *out, size_t size, const char *name,
+                                            uint32_t pause, int32_t extra, int32_t date)
 {
     if (!pause && !extra)
         return 0;

@@ -47,10 +47,11 @@
 //
 // What is kept, and where. The levers live in flash, in STORE_DIR/
 // child_levers: "NAME PAUSE EXTRA DATE" a line for each child with a pause
-// or extra time, PAUSE 0 (none), 1 (until resume) or the wall-clock second
-// its pause ends, EXTRA minutes given for the local date DATE (they count
-// only while count_day has that date, so a new day, forward only, drops
-// them). A pause with an end stays in force while the clock is not set
+// or extra time, then for each device in no child with one (NAME its MAC
+// in lower case; see DeviceLever), PAUSE 0 (none), 1 (until resume) or the
+// wall-clock second its pause ends, EXTRA minutes given for the local date
+// DATE (they count only while count_day has that date, so a new day,
+// forward only, drops them). A pause with an end stays in force while the clock is not set
 // (before KIDS_CLOCK_FLOOR): a power cut never lifts a pause.
 // The children's counts are kept in flash beside the usage file (state.h):
 // STORE_DIR/child_usage, "Date=YYYY-MM-DD" (none while no set clock gave
@@ -66,8 +67,8 @@
 // The levers. `kids pause CHILD [MINUTES]`, `kids resume CHILD` and
 // `kids extra CHILD MINUTES` (CHILD: a section name, or the MAC of a device
 // in no child, for that device alone under its own record) run under the
-// kidsconf lock (kids_lock.h), so that concurrent commands are taken one after the
-// other, and rewrite the levers file whole, synced; a running daemon takes
+// kidsconf lock (kids_lock.h), so that concurrent commands are taken one
+// after the other, and rewrite the levers file whole, synced; a running daemon takes
 // it in its next pass (one stat a pass), one started later at its first.
 // Status 0 when recorded; else a one-line message on standard error,
 // status 1, nothing written (see lever_command()).

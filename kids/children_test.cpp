@@ -377,7 +377,8 @@ TEST_F(Children, ADeviceInNoChildTakesItsOwnLevers)
         device_lever_count = 1;
         count_day = DayClock{};
         int connected[MAX_CLIENTS] = {1};
-        PassClock clock{.now_mono = 1000, .date = r.date, .weekday = 3, .hour = 12, .day_left = 40000};
+        PassClock clock{
+            .now_mono = 1000, .date = r.date, .weekday = 3, .hour = 12, .day_left = 40000};
         Shown shown;
         update_clients(connected, clock, note_shown, &shown);
         EXPECT_EQ(rec.blocked, r.blocked_after) << r.what;

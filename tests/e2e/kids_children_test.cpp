@@ -317,10 +317,34 @@ TEST_F(KidsChildren, ExtraTimeByMacAfterTheLimit)
     EXPECT_TRUE(wait_until([&] { return on_all_lists(C); }, 400));
     EXPECT_EQ(lever(r, {"extra", C, "1"}).status, 0);
     EXPECT_TRUE(wait_until([&] { return !on_any_list(C); }, 3));
-    EXPECT_TRUE(wait_until([&] { return status_of(C).find("\"limit\":\"0:02\"") != std::string::npos; }, 3))
+    EXPECT_TRUE(wait_until(
+        [&] { return status_of(C).find("\"limit\":\"0:02\"") != std::string::npos; }, 3))
         << status_of(C);
     EXPECT_TRUE(wait_until([&] { return on_all_lists(C); }, 400));
     EXPECT_FALSE(r.exists("tmp/kidstimer/children"));
+}
+
+// A pause of half an hour given to C by its MAC at noon, then a power cut:
+// the router comes up at 1970 with /tmp empty (C not known until it is
+// seen). C is blocked from the first pass, stays so when NTP sets the clock
+// to 12:10, and is let go once the clock passes 12:30.
+TEST_F(KidsChildren, ATimedPauseByMacOutlivesAPowerCutUntilItsEnd)
+{
+    kidsconf(kidsconf_children(""));
+    ::Run run = r.run({"kids", "pause", C, "30"}, "",
+                      {kFaketime, "FAKETIME=@2026-06-10 12:00:00", "TZ=UTC0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    reboot();
+    stations("ra0", {C});
+    set_clock("1970-01-01 00:01:00");
+    start_daemon({.clock = "", .env = {"FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC0"}});
+    EXPECT_TRUE(wait_until([&] { return on_all_lists(C); }, 3));
+    set_clock("2026-06-10 12:10:00");
+    wait_passes(2);
+    EXPECT_TRUE(on_all_lists(C));
+    set_clock("2026-06-10 12:31:00");
+    EXPECT_TRUE(wait_until([&] { return !on_any_list(C); }, 3));
+    EXPECT_EQ(acl_commands(), cat({on_all("ACLAddEntry", C), on_all("ACLDelEntry", C)}));
 }
 
 // The MAC of a child's device (any letter case) is refused naming the
