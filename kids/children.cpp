@@ -23,6 +23,8 @@ int child_count;
 char restored_date[DATE_SIZE];
 bool restore_waits;
 int8_t slot_child[MAX_CLIENTS];
+DeviceLever device_levers[MAX_DEVICE_LEVERS];
+int device_lever_count;
 const char *kids_conf_path = "/etc/config/kidsconf";
 
 namespace {
@@ -332,11 +334,8 @@ void update_children(const int connected[MAX_CLIENTS], const PassClock &clock, b
         c.used = r.used_seconds + (r.online_since ? t - r.online_since : 0);
         uint32_t allowance = static_cast<uint32_t>(child_allowance(c, clock.weekday)) * 60;
         c.remaining = c.used < allowance ? allowance - c.used : 0;
-        // A pause with an end lasts while the clock is not set.
-        if (c.pause > 1 && now >= KIDS_CLOCK_FLOOR && now >= static_cast<time_t>(c.pause))
-            c.pause = 0;
         int32_t reason = !r.valid                     ? CHILD_REMOVED
-                         : c.pause                    ? CHILD_PAUSED
+                         : pause_holds(c.pause, now)  ? CHILD_PAUSED
                          : r.timer_on && !c.remaining ? CHILD_LIMIT
                                                       : CHILD_ALLOWED;
         // The schedule only on a set clock; else the hour's decision stays.
@@ -348,6 +347,29 @@ void update_children(const int connected[MAX_CLIENTS], const PassClock &clock, b
     }
     if (count_day.date || take)
         restore_waits = false;
+}
+
+__attribute__((noinline)) bool pause_holds(uint32_t &pause, time_t now)
+{
+    // A pause with an end lasts while the clock is not set.
+    if (pause > 1 && now >= KIDS_CLOCK_FLOOR && now >= static_cast<time_t>(pause))
+        pause = 0;
+    return pause != 0;
+}
+
+DeviceLever *device_lever(const char *mac)
+{
+    for (int i = 0; i < device_lever_count; i++)
+        if (strcmp(device_levers[i].mac, mac) == 0)
+            return &device_levers[i];
+    return nullptr;
+}
+
+int32_t own_limit(const ClientRecord &rec)
+{
+    const DeviceLever *l = device_lever(rec.mac);
+    int32_t limit = rec.limit_minutes;
+    return l && limit > 0 && l->extra_date == count_day.date ? limit + l->extra_minutes : limit;
 }
 
 ClientUsage follow_child(ClientRecord &rec, const Child &c, int connected, bool new_day)
@@ -438,43 +460,73 @@ bool levers_path(char *path, size_t size)
     return snprintf(path, size, "%s/child_levers", kids_store_dir) < static_cast<int>(size);
 }
 
-// The levers file into children[]: each child named there takes its pause
-// and extra time; the others have none.
+// The levers file into children[] and device_levers[]: each child or
+// device named there takes its pause and extra time; the others have none.
 void read_levers()
 {
     for (int n = 0; n < child_count; n++)
         children[n].pause = children[n].extra_minutes = children[n].extra_date = 0;
+    device_lever_count = 0;
     char path[LINE_SIZE], line[LINE_SIZE], name[CHILD_NAME_LEN + 2];
     FILE *f = levers_path(path, sizeof path) ? open_for_reading(path) : nullptr;
     if (!f)
         return;
     while (read_line(f, line, sizeof line) == LineRead::ok) {
         const char *p = uci_word(line, name, sizeof name);
-        int n = p ? find_child(name) : -1;
-        if (n < 0)
+        if (!p)
             continue;
-        Child &c = children[n];
-        c.pause = udec(p, &p);
-        c.extra_minutes = dec(p, &p);
-        c.extra_date = dec(p);
-        if (c.extra_minutes < 0 || c.extra_minutes > MAX_LEVER_MINUTES)
-            c.extra_minutes = 0;
+        uint32_t pause = udec(p, &p);
+        int32_t extra = dec(p, &p), date = dec(p);
+        if (extra < 0 || extra > MAX_LEVER_MINUTES)
+            extra = 0;
+        int n = find_child(name);
+        DeviceLever &d = device_levers[device_lever_count];
+        uint8_t bytes[6];
+        if (n >= 0) {
+            Child &c = children[n];
+            c.pause = pause;
+            c.extra_minutes = extra;
+            c.extra_date = date;
+        } else if (device_lever_count < MAX_DEVICE_LEVERS && mac_lower(d.mac, name) &&
+                   mac_bytes_of(bytes, d.mac) && child_of_station(bytes) < 0) {
+            // A device in a child has no levers of its own: the next
+            // command writes the file without them.
+            d.pause = pause;
+            d.extra_minutes = extra;
+            d.extra_date = date;
+            device_lever_count++;
+        }
     }
     fclose(f);
 }
 
-// The levers of every child into the file; false when it was not written.
+// The line of a child's or a device's levers at out, when it has any; its
+// length. One copy for both callers.
+__attribute__((noinline)) size_t lever_line(char *out, size_t size, const char *name,
+                                            uint32_t pause, int32_t extra, int32_t date)
+{
+    if (!pause && !extra)
+        return 0;
+    return static_cast<size_t>(snprintf(out, size, "%s %u %d %d\n", name,
+                                        static_cast<unsigned>(pause), static_cast<int>(extra),
+                                        static_cast<int>(date)));
+}
+
+// The levers of every child, then of every device, into the file; false
+// when it was not written.
 bool write_levers()
 {
-    char path[LINE_SIZE], text[MAX_CHILDREN * 80];
+    char path[LINE_SIZE], text[(MAX_CHILDREN + MAX_DEVICE_LEVERS) * 80];
     size_t len = 0;
     for (int n = 0; n < child_count; n++) {
         const Child &c = children[n];
-        if (c.pause || c.extra_minutes)
-            len += static_cast<size_t>(snprintf(text + len, sizeof text - len, "%s %u %d %d\n",
-                                                c.section, static_cast<unsigned>(c.pause),
-                                                static_cast<int>(c.extra_minutes),
-                                                static_cast<int>(c.extra_date)));
+        len += lever_line(text + len, sizeof text - len, c.section, c.pause, c.extra_minutes,
+                          c.extra_date);
+    }
+    for (int i = 0; i < device_lever_count; i++) {
+        const DeviceLever &d = device_levers[i];
+        len += lever_line(text + len, sizeof text - len, d.mac, d.pause, d.extra_minutes,
+                          d.extra_date);
     }
     return levers_path(path, sizeof path) && make_folder(kids_store_dir) &&
            write_file_whole(path, text, len, true);
@@ -500,8 +552,17 @@ int lever_command(const char *word, int argc, char **argv)
     }
     read_children(false);
     int n = find_child(argv[0]);
-    if (n < 0) {
+    char mac[MAC_TEXT_LEN + 1] = "";
+    uint8_t bytes[6] = {};
+    if (n < 0 && !(mac_lower(mac, argv[0]) && mac_bytes_of(bytes, mac))) {
         fprintf(stderr, "kids: %s: no child %.40s in kidsconf\n", word, argv[0]);
+        return 1;
+    }
+    // A member's levers are its child's.
+    int owner = n < 0 ? child_of_station(bytes) : -1;
+    if (owner >= 0) {
+        fprintf(stderr, "kids: %s: %s belongs to child %s\n", word, mac,
+                children[owner].section);
         return 1;
     }
     int32_t minutes = argc > 1 ? lever_minutes(argv[1]) : 0;
@@ -517,14 +578,40 @@ int lever_command(const char *word, int argc, char **argv)
         return 1;
     }
     read_levers();
-    Child &c = children[n];
+    DeviceLever *d = nullptr;
+    if (n < 0) {
+        // Devices whose levers are over make room.
+        int kept = 0;
+        for (int i = 0; i < device_lever_count; i++) {
+            DeviceLever &l = device_levers[i];
+            if (pause_holds(l.pause, now) || (l.extra_minutes && (!today || l.extra_date == today)))
+                device_levers[kept++] = l;
+        }
+        device_lever_count = kept;
+        d = device_lever(mac);
+        if (!d && !pause && !extra)
+            return 0;  // no pause to end
+        if (!d && device_lever_count == MAX_DEVICE_LEVERS) {
+            fprintf(stderr, "kids: %s: levers of %d devices kept already\n", word,
+                    MAX_DEVICE_LEVERS);
+            return 1;
+        }
+        if (!d) {
+            d = &device_levers[device_lever_count++];
+            *d = DeviceLever{};
+            copy_text(d->mac, mac, sizeof d->mac);
+        }
+    }
+    uint32_t &paused = d ? d->pause : children[n].pause;
+    int32_t &more = d ? d->extra_minutes : children[n].extra_minutes;
+    int32_t &date = d ? d->extra_date : children[n].extra_date;
     if (extra) {
-        c.extra_minutes = c.extra_date == today ? c.extra_minutes + minutes : minutes;
-        if (c.extra_minutes > MAX_LEVER_MINUTES)
-            c.extra_minutes = MAX_LEVER_MINUTES;
-        c.extra_date = today;
+        more = date == today ? more + minutes : minutes;
+        if (more > MAX_LEVER_MINUTES)
+            more = MAX_LEVER_MINUTES;
+        date = today;
     } else {
-        c.pause = !pause ? 0 : minutes ? static_cast<uint32_t>(now + minutes * 60) : 1;
+        paused = !pause ? 0 : minutes ? static_cast<uint32_t>(now + minutes * 60) : 1;
     }
     if (!write_levers()) {
         fprintf(stderr, "kids: %s: cannot write the levers file\n", word);

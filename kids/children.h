@@ -47,10 +47,11 @@
 //
 // What is kept, and where. The levers live in flash, in STORE_DIR/
 // child_levers: "NAME PAUSE EXTRA DATE" a line for each child with a pause
-// or extra time, PAUSE 0 (none), 1 (until resume) or the wall-clock second
-// its pause ends, EXTRA minutes given for the local date DATE (they count
-// only while count_day has that date, so a new day, forward only, drops
-// them). A pause with an end stays in force while the clock is not set
+// or extra time, then for each device in no child with one (NAME its MAC
+// in lower case; see DeviceLever), PAUSE 0 (none), 1 (until resume) or the
+// wall-clock second its pause ends, EXTRA minutes given for the local date
+// DATE (they count only while count_day has that date, so a new day,
+// forward only, drops them). A pause with an end stays in force while the clock is not set
 // (before KIDS_CLOCK_FLOOR): a power cut never lifts a pause.
 // The children's counts are kept in flash beside the usage file (state.h):
 // STORE_DIR/child_usage, "Date=YYYY-MM-DD" (none while no set clock gave
@@ -69,9 +70,10 @@
 // takes none.
 //
 // The levers. `kids pause CHILD [MINUTES]`, `kids resume CHILD` and
-// `kids extra CHILD MINUTES` (CHILD: a section name) run under the kidsconf
-// lock (kids_lock.h), so that concurrent commands are taken one after the
-// other, and rewrite the levers file whole, synced; a running daemon takes
+// `kids extra CHILD MINUTES` (CHILD: a section name, or the MAC of a device
+// in no child, for that device alone under its own record) run under the
+// kidsconf lock (kids_lock.h), so that concurrent commands are taken one
+// after the other, and rewrite the levers file whole, synced; a running daemon takes
 // it in its next pass (one stat a pass), one started later at its first.
 // Status 0 when recorded; else a one-line message on standard error,
 // status 1, nothing written (see lever_command()).
@@ -215,15 +217,45 @@ void restore_children();
 
 // The parent's levers of each child, kept in flash (STORE_DIR/child_levers,
 // written whole and synced): "NAME PAUSE EXTRA DATE" a line, for children
-// with a pause or extra time. Only the commands write it.
+// with a pause or extra time, then for devices, NAME their MAC in lower
+// case. Only the commands write it.
 constexpr int32_t MAX_LEVER_MINUTES = 24 * 60;
+
+// The levers of a device in no child, for its own record: a pause blocks
+// it as a schedule hour does (on a clock not set too); extra time given for
+// count_day's date adds to its day's limit when it has one (a limit of 0:00
+// is no limit). A device in a child has no levers of its own: its line is
+// passed over when the file is read, and the next command writes the file
+// without it (taken out of the child before that, the device finds its
+// levers again). At most MAX_DEVICE_LEVERS devices; a command drops those
+// with neither a pause in force nor extra time of today.
+struct DeviceLever {
+    char mac[MAC_TEXT_LEN + 1];
+    uint32_t pause;         // as Child::pause
+    int32_t extra_minutes;  // as Child::extra_minutes
+    int32_t extra_date;     // as Child::extra_date
+};
+constexpr int MAX_DEVICE_LEVERS = 32;
+extern DeviceLever device_levers[MAX_DEVICE_LEVERS];
+extern int device_lever_count;
+
+// The lever of the lower-case MAC text mac, or null.
+DeviceLever *device_lever(const char *mac);
+// rec's limit of today: limit_minutes, and the extra time of its lever for
+// count_day's date when that limit is not 0.
+int32_t own_limit(const ClientRecord &rec);
+// A pause with an end ends once a set clock (now) reaches it; whether one
+// is in force.
+bool pause_holds(uint32_t &pause, time_t now);
 
 // `kids pause CHILD [MINUTES]`, `kids resume CHILD`, `kids extra CHILD
 // MINUTES`: word, then the words after it. The caller holds the kidsconf
 // lock. Returns the exit status: 0 when recorded; 1 with a one-line message
 // on standard error and nothing written for a wrong count of words, an
-// unknown CHILD, MINUTES that is not 1 to 1440, a timed pause or extra time
-// while the wall clock is not set, or a file that cannot be written.
+// unknown CHILD (neither a section name nor a well-formed MAC), the MAC of
+// a device in a child (the message names the child), a device past
+// MAX_DEVICE_LEVERS, MINUTES that is not 1 to 1440, a timed pause or extra
+// time while the wall clock is not set, or a file that cannot be written.
 int lever_command(const char *word, int argc, char **argv);
 
 // The levers file into children[] when it changed since the last call (a

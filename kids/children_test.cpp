@@ -1,8 +1,11 @@
 #include "children.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -287,6 +290,190 @@ TEST_F(Children, TwoMembersOnlineTogetherCountOnceAndAreBlockedTogether)
     EXPECT_EQ(slot_child[2], -1);
     EXPECT_EQ(client_table[2].blocked, 0);
     EXPECT_EQ(log(), acl_log("ACLAddEntry", macs[0]) + acl_log("ACLAddEntry", macs[1]));
+}
+
+// A timed pause ends once a set clock reaches its end, never on a clock
+// not set (a power-up at 1970): a power cut does not lift it.
+TEST(ChildPause, HoldsUntilASetClockPassesItsEnd)
+{
+    const time_t set = KIDS_CLOCK_FLOOR + 1000;
+    struct {
+        uint32_t pause;
+        time_t now;
+        bool holds;
+        uint32_t after;
+    } rows[] = {
+        {0, set, false, 0},
+        {1, set, true, 1},
+        {set + 60, set, true, set + 60},
+        {set, set, false, 0},
+        {set - 60, set, false, 0},
+        {set - 60, 100, true, set - 60},  // the clock not set
+    };
+    for (const auto &r : rows) {
+        uint32_t pause = r.pause;
+        EXPECT_EQ(pause_holds(pause, r.now), r.holds) << r.pause << " " << r.now;
+        EXPECT_EQ(pause, r.after) << r.pause << " " << r.now;
+    }
+}
+
+// What the status line of a slot was made from.
+struct Shown {
+    int32_t limit = -1;
+    uint32_t remaining = 0;
+};
+void note_shown(ClientRecord &rec, int, uint32_t remaining, void *ctx)
+{
+    *static_cast<Shown *>(ctx) = Shown{rec.limit_minutes, remaining};
+}
+
+// A device in no child under its own levers, one pass each: a pause blocks
+// it (on a clock not set too) and one that is over lets it go; extra time of
+// today adds to its limit (blocked, then free again; then used up), not
+// extra time of another day nor to a limit of 0:00 (no limit); a member's
+// own lever counts for nothing. Its line shows the limit with the extra
+// time; its own record keeps its limit.
+TEST_F(Children, ADeviceInNoChildTakesItsOwnLevers)
+{
+    const char *mac = "00:00:00:00:00:03";
+    const uint32_t now = static_cast<uint32_t>(time(nullptr));
+    const int32_t today = 20260610;
+    struct {
+        const char *what;
+        bool member;
+        uint32_t pause;
+        int32_t extra, extra_date, limit;
+        uint32_t used;
+        int32_t date;  // the pass's clock; 0: not set
+        int blocked, blocked_after;
+        int32_t shown_limit;
+        uint32_t remaining;
+    } rows[] = {
+        {"paused", false, 1, 0, 0, 60, 0, today, 0, 1, 60, 3600},
+        {"paused, clock not set", false, 1, 0, 0, 60, 0, 0, 0, 1, 60, 3600},
+        {"nothing in force, clock not set", false, 0, 0, 0, 60, 0, 0, 0, 0, 60, 3600},
+        {"timed pause ending now", false, now, 0, 0, 60, 0, today, 1, 0, 60, 3600},
+        {"timed pause on", false, now + 600, 0, 0, 60, 0, today, 0, 1, 60, 3600},
+        {"extra after the limit", false, 0, 30, today, 60, 3600, today, 1, 0, 90, 1800},
+        {"extra used up", false, 0, 30, today, 60, 5460, today, 0, 1, 90, 0},
+        {"extra of another day", false, 0, 30, today - 1, 60, 3600, today, 1, 1, 60, 0},
+        {"extra, no limit", false, 0, 30, today, 0, 0, today, 0, 0, 0, 0},
+        {"a member's own pause", true, 1, 0, 0, 60, 0, today, 0, 0, 60, 3600},
+    };
+    for (const auto &r : rows) {
+        read_kidsconf(r.member ? std::string("config child 'lena'\n\toption TimerEnabled '1'\n"
+                                             "\toption TimerLimit '1:00'\n\tlist MAC '") +
+                                     mac + "'\n"
+                               : "");
+        clear_client_table();
+        ClientRecord &rec = client_table[0];
+        rec.free = 0;
+        rec.id = -1;
+        rec.valid = rec.timer_on = 1;
+        rec.limit_minutes = r.limit;
+        rec.used_seconds = r.used;
+        rec.blocked = r.blocked;
+        set_client_mac(rec, mac);
+        device_levers[0] = DeviceLever{"00:00:00:00:00:03", r.pause, r.extra, r.extra_date};
+        device_lever_count = 1;
+        count_day = DayClock{};
+        int connected[MAX_CLIENTS] = {1};
+        PassClock clock{
+            .now_mono = 1000, .date = r.date, .weekday = 3, .hour = 12, .day_left = 40000};
+        Shown shown;
+        update_clients(connected, clock, note_shown, &shown);
+        EXPECT_EQ(rec.blocked, r.blocked_after) << r.what;
+        EXPECT_EQ(shown.limit, r.shown_limit) << r.what;
+        EXPECT_EQ(shown.remaining, r.remaining) << r.what;
+        EXPECT_EQ(rec.limit_minutes, r.limit) << r.what;
+    }
+    device_lever_count = 0;
+    count_day = DayClock{};
+}
+
+// The levers by MAC in the levers file: one line a device, its MAC in
+// lower case, after the children's; a command drops the devices whose
+// levers are over and those that joined a child; a member's MAC, a MAC not
+// well-formed and a 33rd device are refused with the file untouched.
+class ChildLeversByMac : public Children {
+protected:
+    void SetUp() override
+    {
+        Children::SetUp();
+        store_ = dir_ + "/store";
+        kids_store_dir = store_.c_str();
+        read_kidsconf("config child 'lena'\n\tlist MAC '00:00:00:00:00:01'\n");
+    }
+    void TearDown() override
+    {
+        kids_store_dir = "/etc/kidstimer";
+        device_lever_count = 0;
+        Children::TearDown();
+    }
+    static int run(std::initializer_list<const char *> words)
+    {
+        std::vector<char *> argv;
+        for (const char *w : words)
+            if (w)
+                argv.push_back(const_cast<char *>(w));
+        return lever_command(argv[0], static_cast<int>(argv.size()) - 1, argv.data() + 1);
+    }
+    std::string levers() const { return slurp(store_ + "/child_levers"); }
+    void levers(const std::string &text) const
+    {
+        (void)!system(("mkdir -p '" + store_ + "'").c_str());
+        spew(store_ + "/child_levers", text);
+    }
+    std::string store_;
+};
+
+TEST_F(ChildLeversByMac, OneLineADeviceOverOnesDropped)
+{
+    time_t now = time(nullptr);
+    const std::string today = std::to_string(local_date(now, now_local()));
+    levers("lena 1 0 0\n"
+           "00:00:00:00:00:07 0 15 20200101\n"  // extra time of a day gone
+           "00:00:00:00:00:08 " + std::to_string(now - 60) + " 0 0\n"  // a pause over
+           "00:00:00:00:00:09 1 0 0\n"
+           "00:00:00:00:00:01 1 0 0\n");  // joined lena
+    EXPECT_EQ(run({"extra", "AA:BB:CC:DD:EE:0F", "15"}), 0);
+    const std::string kept = "lena 1 0 0\n00:00:00:00:00:09 1 0 0\n";
+    EXPECT_EQ(levers(), kept + "aa:bb:cc:dd:ee:0f 0 15 " + today + "\n");
+    EXPECT_EQ(run({"extra", "aa:bb:cc:dd:ee:0f", "1430"}), 0);
+    EXPECT_EQ(levers(), kept + "aa:bb:cc:dd:ee:0f 0 1440 " + today + "\n");
+    EXPECT_EQ(run({"pause", "aa:bb:cc:dd:ee:0f"}), 0);
+    EXPECT_EQ(levers(), kept + "aa:bb:cc:dd:ee:0f 1 1440 " + today + "\n");
+    EXPECT_EQ(run({"resume", "aa:bb:cc:dd:ee:0f"}), 0);
+    EXPECT_EQ(run({"resume", "00:00:00:00:00:09"}), 0);
+    EXPECT_EQ(levers(), "lena 1 0 0\naa:bb:cc:dd:ee:0f 0 1440 " + today + "\n");
+    // Nothing to end: nothing written.
+    levers("lena 1 0 0\n00:00:00:00:00:07 0 15 20200101\n");
+    EXPECT_EQ(run({"resume", "00:00:00:00:00:0a"}), 0);
+    EXPECT_EQ(levers(), "lena 1 0 0\n00:00:00:00:00:07 0 15 20200101\n");
+}
+
+TEST_F(ChildLeversByMac, RefusedWithTheFileUntouched)
+{
+    std::string full;
+    for (int i = 0; i < MAX_DEVICE_LEVERS; i++) {
+        char line[40];
+        snprintf(line, sizeof line, "00:00:00:00:01:%02x 1 0 0\n", i);
+        full += line;
+    }
+    levers(full);
+    const char *refused[][3] = {
+        {"pause", "00:00:00:00:00:01"},   // lena's
+        {"pause", "00:00:00:00:00"},
+        {"pause", "00:00:00:00:00:0g"},
+        {"pause", "00:00:00:00:00:01:"},
+        {"extra", "00:00:00:00:02:00", "5"},  // a 33rd
+    };
+    for (const auto &words : refused) {
+        EXPECT_EQ(run({words[0], words[1], words[2]}), 1) << words[1];
+        EXPECT_EQ(levers(), full) << words[1];
+    }
+    // A device of the file takes more.
+    EXPECT_EQ(run({"extra", "00:00:00:00:01:1f", "5"}), 0);
 }
 
 }  // namespace

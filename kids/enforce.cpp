@@ -21,10 +21,11 @@ char interface_names[ACL_IF_COUNT][IFNAME_SIZE];
 
 namespace {
 
-// Limit in seconds in the 32-bit unsigned arithmetic the counts use.
+// Limit in seconds in the 32-bit unsigned arithmetic the counts use, the
+// extra time of the device's lever included.
 uint32_t limit_seconds(const ClientRecord &rec)
 {
-    return static_cast<uint32_t>(rec.limit_minutes) * 60u;
+    return static_cast<uint32_t>(own_limit(rec)) * 60u;
 }
 
 // Runs argv[0] found on PATH with no shell and waits for it; true when it
@@ -291,12 +292,13 @@ void expire_client(ClientRecord &rec, int connected, const ClientUsage &use)
 }
 
 ClientUsage enforce_client(ClientRecord &rec, int connected, const PassClock &clock,
-                           bool new_day)
+                           bool new_day, bool paused)
 {
-    bool allowed = client_allowed(rec, clock.weekday, clock.hour);
+    bool allowed = !paused && client_allowed(rec, clock.weekday, clock.hour);
     if (new_day)
         clear_counts(rec);
-    decide_acl(rec, allowed, clock.date != 0 && clock.date == count_day.date);
+    // A pause blocks on a clock not set too.
+    decide_acl(rec, allowed, paused || (clock.date != 0 && clock.date == count_day.date));
     drop_stale_period(rec, clock.now_mono, clock.now_mono - count_day.since);
     return account_client(rec, connected, clock.now_mono);
 }
@@ -305,7 +307,8 @@ void update_clients(const int connected[MAX_CLIENTS], const PassClock &clock,
                     ClientReporter report, void *ctx)
 {
     bool new_day = advance_day(count_day, clock);
-    update_children(connected, clock, new_day, time(nullptr));
+    time_t now = time(nullptr);
+    update_children(connected, clock, new_day, now);
     for (int i = 0; i < MAX_CLIENTS; i++) {
         ClientRecord &rec = client_table[i];
         if (rec.free)
@@ -313,9 +316,17 @@ void update_clients(const int connected[MAX_CLIENTS], const PassClock &clock,
         // The one question: who decides for this MAC?
         int n = slot_child[i];
         if (n < 0) {
-            ClientUsage use = enforce_client(rec, connected[i], clock, new_day);
-            if (report)
+            // Its own record, with its levers (limit_seconds() adds the
+            // extra time; its line shows it).
+            DeviceLever *l = device_lever(rec.mac);
+            ClientUsage use = enforce_client(rec, connected[i], clock, new_day,
+                                             l && pause_holds(l->pause, now));
+            if (report) {
+                int32_t limit = rec.limit_minutes;
+                rec.limit_minutes = own_limit(rec);
                 report(rec, connected[i], use.remaining, ctx);
+                rec.limit_minutes = limit;
+            }
             expire_client(rec, connected[i], use);
             continue;
         }

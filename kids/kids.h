@@ -353,9 +353,10 @@ ClientUsage account_client(ClientRecord &rec, int connected, uint32_t now2);  //
 void expire_client(ClientRecord &rec, int connected, const ClientUsage &use);  // 8
 
 // Steps 1 to 5 for one client, all at the pass's monotonic second.
-// new_day: advance_day() said the day changed in this pass.
+// new_day: advance_day() said the day changed in this pass. paused: the
+// parent's pause holds it, not allowed whatever the clock.
 ClientUsage enforce_client(ClientRecord &rec, int connected, const PassClock &clock,
-                           bool new_day);
+                           bool new_day, bool paused = false);
 
 // Steps 6 and 7 (lease lookup, status line), supplied by the daemon; called
 // for every slot in use between the accounting and the expiry.

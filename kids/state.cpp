@@ -6,6 +6,7 @@
 #include <cstring>
 #include <sys/stat.h>
 
+#include "children.h"
 #include "files.h"
 #include "common/console.h"
 #include "common/text.h"
@@ -221,9 +222,11 @@ bool read_file(const char *dir, const char *name, char *text, bool usage, bool a
 
 uint32_t limit_cap(const ClientRecord &rec)
 {
-    // Past its limit a client is blocked: a count beyond it changes nothing.
-    if (rec.timer_on && rec.limit_minutes > 0)
-        return static_cast<uint32_t>(rec.limit_minutes) * 60u + 1;
+    // Past its limit (extra time included) a client is blocked: a count
+    // beyond it changes nothing.
+    int32_t limit = own_limit(rec);
+    if (rec.timer_on && limit > 0)
+        return static_cast<uint32_t>(limit) * 60u + 1;
     return 0xFFFFFFFFu;
 }
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "children.h"
 #include "kids_fixture.h"
 #include "common/text.h"
 
@@ -162,6 +163,35 @@ TEST_F(State, RestartCarriesThePeriodRebootBlocksAgain)
         EXPECT_EQ(client_table[2].used_seconds, 5u) << how;
         EXPECT_EQ(count_day.date, 20261216) << how;
     }
+}
+
+// Past its limit a count is kept at the limit and a second (a blocked
+// client counts on); with extra time given by its MAC for today, at that
+// limit with the extra time: a restart gives none of it back.
+TEST_F(State, ACountPastTheLimitIsKeptUpToTheLimitWithTheExtraTime)
+{
+    const struct {
+        bool lever;
+        int32_t extra_date;
+        const char *kept;
+    } rows[] = {{false, 0, " 61 0\n"}, {true, 20261216, " 150 0\n"}, {true, 20261215, " 61 0\n"}};
+    for (const auto &r : rows) {
+        std::filesystem::remove(store_ + "/usage");
+        std::filesystem::remove(dir_ + "/state");
+        fresh_table({A});
+        restore_state(1000);  // no files
+        client_table[0].limit_minutes = 1;
+        client_table[0].used_seconds = 150;
+        count_day.date = 20261216;
+        device_levers[0] = DeviceLever{};
+        copy_text(device_levers[0].mac, A, sizeof device_levers[0].mac);
+        device_levers[0].extra_minutes = 2;
+        device_levers[0].extra_date = r.extra_date;
+        device_lever_count = r.lever;
+        save_state(2000, SaveWhen::now);
+        EXPECT_EQ(usage(), std::string("Date=2026-12-16\n") + A + r.kept) << r.extra_date;
+    }
+    device_lever_count = 0;
 }
 
 // Only a state file of this boot is taken over the usage file. A, blocked

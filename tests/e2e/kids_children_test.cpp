@@ -297,6 +297,102 @@ TEST_F(KidsChildren, AKillWithinABootKeepsTheExactCount)
         start_daemon();
         EXPECT_TRUE(wait_until([&] { return remaining(A) != -1; }, 3));
         EXPECT_EQ(remaining(A), left) << status_of(A);
+
+// The levers by MAC, for C, a device in no child, in capitals as a parent
+// may type it: a pause puts it on all six lists within two passes, its
+// status line as it was; resume takes it off them.
+TEST_F(KidsChildren, PauseAndResumeByMac)
+{
+    kidsconf(kidsconf_children(lena("1:00", {A})));
+    conf(Conf{.mac = C});
+    start_daemon();
+    stations("ra0", {C});
+    wait_until([&] { return status_of(C).find("\"connected\":true") != std::string::npos; }, 400);
+    const std::string line = status_of(C);
+    std::string upper = C;
+    for (char &ch : upper)
+        ch = static_cast<char>(toupper(ch));
+    ::Run run = lever(r, {"pause", upper});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(r.read("etc/kidstimer/child_levers"), C + " 1 0 0\n");
+    EXPECT_TRUE(wait_until([&] { return on_all_lists(C); }, 3));
+    wait_passes(2);
+    EXPECT_EQ(status_of(C), line);
+    EXPECT_EQ(lever(r, {"resume", C}).status, 0);
+    EXPECT_EQ(r.read("etc/kidstimer/child_levers"), "");
+    EXPECT_TRUE(wait_until([&] { return !on_any_list(C); }, 3));
+    EXPECT_EQ(acl_commands(), cat({on_all("ACLAddEntry", C), on_all("ACLDelEntry", C)}));
+}
+
+// Without any child section: C, out of its minute, gets a minute more by
+// its MAC: off the lists, its line showing 0:02, on them again once that
+// minute is used.
+TEST_F(KidsChildren, ExtraTimeByMacAfterTheLimit)
+{
+    kidsconf(kidsconf_children(""));
+    conf(Conf{.mac = C, .timer = 1, .set_time = "0:01"});
+    start_daemon();
+    stations("ra0", {C});
+    EXPECT_TRUE(wait_until([&] { return on_all_lists(C); }, 400));
+    EXPECT_EQ(lever(r, {"extra", C, "1"}).status, 0);
+    EXPECT_TRUE(wait_until([&] { return !on_any_list(C); }, 3));
+    EXPECT_TRUE(wait_until(
+        [&] { return status_of(C).find("\"limit\":\"0:02\"") != std::string::npos; }, 3))
+        << status_of(C);
+    EXPECT_TRUE(wait_until([&] { return on_all_lists(C); }, 400));
+    EXPECT_FALSE(r.exists("tmp/kidstimer/children"));
+}
+
+// A pause of half an hour given to C by its MAC at noon, then a power cut:
+// the router comes up at 1970 with /tmp empty (C not known until it is
+// seen). C is blocked from the first pass, stays so when NTP sets the clock
+// to 12:10, and is let go once the clock passes 12:30.
+TEST_F(KidsChildren, ATimedPauseByMacOutlivesAPowerCutUntilItsEnd)
+{
+    kidsconf(kidsconf_children(""));
+    ::Run run = r.run({"kids", "pause", C, "30"}, "",
+                      {kFaketime, "FAKETIME=@2026-06-10 12:00:00", "TZ=UTC0"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    reboot();
+    stations("ra0", {C});
+    set_clock("1970-01-01 00:01:00");
+    start_daemon({.clock = "", .env = {"FAKETIME_DONT_FAKE_MONOTONIC=1", "TZ=UTC0"}});
+    EXPECT_TRUE(wait_until([&] { return on_all_lists(C); }, 3));
+    set_clock("2026-06-10 12:10:00");
+    wait_passes(2);
+    EXPECT_TRUE(on_all_lists(C));
+    set_clock("2026-06-10 12:31:00");
+    EXPECT_TRUE(wait_until([&] { return !on_any_list(C); }, 3));
+    EXPECT_EQ(acl_commands(), cat({on_all("ACLAddEntry", C), on_all("ACLDelEntry", C)}));
+}
+
+// The MAC of a child's device (any letter case) is refused naming the
+// child; a MAC not well-formed as an unknown child is: status 1, one line,
+// the levers file as it was.
+TEST_F(KidsChildren, MacLeversRefusedForAMemberOrAMalformedMac)
+{
+    kidsconf(kidsconf_children(lena("1:00", {A})));
+    EXPECT_EQ(lever(r, {"extra", C, "5"}).status, 0);
+    const std::string kept = r.read("etc/kidstimer/child_levers");
+    EXPECT_EQ(kept, C + " 0 5 20260610\n");
+    const struct {
+        std::vector<std::string> words;
+        std::string err;
+    } rows[] = {
+        {{"pause", "3C:22:FB:10:20:31"}, "kids: pause: 3c:22:fb:10:20:31 belongs to child lena\n"},
+        {{"extra", A, "5"}, "kids: extra: 3c:22:fb:10:20:31 belongs to child lena\n"},
+        {{"pause", "f0:18:98:aa:bb"}, "kids: pause: no child f0:18:98:aa:bb in kidsconf\n"},
+        {{"resume", "f0-18-98-aa-bb-03"}, "kids: resume: no child f0-18-98-aa-bb-03 in kidsconf\n"},
+        {{"extra", "f0:18:98:aa:bb:0x", "5"},
+         "kids: extra: no child f0:18:98:aa:bb:0x in kidsconf\n"},
+    };
+    for (const auto &row : rows) {
+        ::Run run = lever(r, row.words);
+        EXPECT_EQ(run.status, 1) << row.words[1];
+        EXPECT_EQ(run.err, row.err);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(r.read("etc/kidstimer/child_levers"), kept) << row.words[1];
     }
 }
 
