@@ -297,6 +297,8 @@ TEST_F(KidsChildren, AKillWithinABootKeepsTheExactCount)
         start_daemon();
         EXPECT_TRUE(wait_until([&] { return remaining(A) != -1; }, 3));
         EXPECT_EQ(remaining(A), left) << status_of(A);
+    }
+}
 
 // The levers by MAC, for C, a device in no child, in capitals as a parent
 // may type it: a pause puts it on all six lists within two passes, its
