@@ -61,24 +61,26 @@ protected:
 };
 
 // The phone uses a minute, then the tablet goes online instead: it has the
-// child's minute left, not two of its own, and both are blocked when the
-// child's two minutes are used. Each line shows the child's limit.
-TEST_F(KidsChildren, OneAfterTheOtherShareTheChildsTwoMinutes)
+// child's time left, not four minutes of its own, and both are blocked when
+// the child's four minutes are used. Each line shows the child's limit.
+// (Minutes enough that a slow pass, under an emulator, still finds the
+// child with time left when the tablet comes.)
+TEST_F(KidsChildren, OneAfterTheOtherShareTheChildsFourMinutes)
 {
-    kidsconf(kidsconf_children(lena("0:02", {A, B})));
+    kidsconf(kidsconf_children(lena("0:04", {A, B})));
     start_daemon();
     stations("ra0", {A});
-    wait_until([&] { long left = remaining(A); return left > 0 && left <= 60; }, 400);
+    wait_until([&] { long left = remaining(A); return left > 0 && left <= 180; }, 400);
     EXPECT_TRUE(on_any_list(B) == false);
     stations("ra0", {B});
     wait_until([&] { return status_of(B).find("\"connected\":true") != std::string::npos; },
                400);
     std::string text = status();
     expect_shared(text, A, B);
-    EXPECT_LE(remaining_in(text, B), 60) << text;
+    EXPECT_LE(remaining_in(text, B), 180) << text;
     EXPECT_FALSE(on_any_list(A));
     expect_both_blocked_together(A, B);
-    EXPECT_NE(status_of(A).find("\"0:02\""), std::string::npos) << status_of(A);
+    EXPECT_NE(status_of(A).find("\"0:04\""), std::string::npos) << status_of(A);
 }
 
 // Both online together from the same pass as C, a device of no child with
@@ -196,17 +198,18 @@ TEST_F(KidsChildren, ATimedPauseLiftsItself)
         << children_status(r);
 }
 
-// Out of time, the child gets a minute more: off the lists, then on them
-// again once that minute is used.
+// Out of time, the child gets five minutes more: off the lists, then on
+// them again once those are used. (Five, so that the command's own run,
+// slow under an emulator, does not use them up before they are seen.)
 TEST_F(KidsChildren, ExtraTimeAfterTheLimit)
 {
     kidsconf(kidsconf_children(lena("0:01", {A})));
     start_daemon();
     stations("ra0", {A});
     EXPECT_TRUE(wait_until([&] { return on_all_lists(A); }, 400));
-    EXPECT_EQ(lever(r, {"extra", "lena", "1"}).status, 0);
+    EXPECT_EQ(lever(r, {"extra", "lena", "5"}).status, 0);
     EXPECT_TRUE(wait_until([&] { return !on_any_list(A); }, 3));
-    EXPECT_TRUE(wait_until([&] { return shows("\"limit\":\"0:01\",\"extra\":\"0:01\""); }, 3))
+    EXPECT_TRUE(wait_until([&] { return shows("\"limit\":\"0:01\",\"extra\":\"0:05\""); }, 3))
         << children_status(r);
     EXPECT_TRUE(wait_until([&] { return on_all_lists(A); }, 400));
 }
@@ -327,9 +330,9 @@ TEST_F(KidsChildren, PauseAndResumeByMac)
     EXPECT_EQ(acl_commands(), cat({on_all("ACLAddEntry", C), on_all("ACLDelEntry", C)}));
 }
 
-// Without any child section: C, out of its minute, gets a minute more by
-// its MAC: off the lists, its line showing 0:02, on them again once that
-// minute is used.
+// Without any child section: C, out of its minute, gets five minutes more
+// by its MAC: off the lists, its line showing 0:06, on them again once
+// those are used (five, as for a child, for a slow emulated command).
 TEST_F(KidsChildren, ExtraTimeByMacAfterTheLimit)
 {
     kidsconf(kidsconf_children(""));
@@ -337,10 +340,10 @@ TEST_F(KidsChildren, ExtraTimeByMacAfterTheLimit)
     start_daemon();
     stations("ra0", {C});
     EXPECT_TRUE(wait_until([&] { return on_all_lists(C); }, 400));
-    EXPECT_EQ(lever(r, {"extra", C, "1"}).status, 0);
+    EXPECT_EQ(lever(r, {"extra", C, "5"}).status, 0);
     EXPECT_TRUE(wait_until([&] { return !on_any_list(C); }, 3));
     EXPECT_TRUE(wait_until(
-        [&] { return status_of(C).find("\"limit\":\"0:02\"") != std::string::npos; }, 3))
+        [&] { return status_of(C).find("\"limit\":\"0:06\"") != std::string::npos; }, 3))
         << status_of(C);
     EXPECT_TRUE(wait_until([&] { return on_all_lists(C); }, 400));
     EXPECT_FALSE(r.exists("tmp/kidstimer/children"));
