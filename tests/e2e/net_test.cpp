@@ -38,7 +38,7 @@ std::string every_byte(size_t size)
 // A process that runs (a zombie has ended; nobody may reap it here).
 bool alive(pid_t pid)
 {
-    Run st = host("cat /proc/" + std::to_string(pid) + "/stat 2>/dev/null");
+    ::Run st = host("cat /proc/" + std::to_string(pid) + "/stat 2>/dev/null");
     size_t close = st.out.rfind(") ");
     return close != std::string::npos && st.out[close + 2] != 'Z';
 }
@@ -69,7 +69,7 @@ protected:
     {
         std::string s;
         for (const std::string &ns : net->namespaces()) {
-            s += host("echo '== " + ns + "'; ip -n '" + ns + "' -d addr; ip -n '" + ns +
+            s += host("echo '== " + ns + "'; ip -n '" + ns + "' addr; ip -n '" + ns +
                       "' route; ip -n '" + ns + "' -6 route; ip netns pids '" + ns +
                       "'; ip netns exec '" + ns + "' nft list ruleset")
                      .out;
@@ -85,7 +85,7 @@ protected:
 // The router's side: addresses, forwarding, its firewall; `run` is inside.
 TEST_F(NetTest, TheRouterRoutesThroughItsOwnFirewall)
 {
-    Run in = r.run({"sh", "-c",
+    ::Run in = r.run({"sh", "-c",
                     "ip -o addr show scope global | awk '{ print $2, $4 }';"
                     " cat /proc/sys/net/ipv4/ip_forward /proc/sys/net/ipv6/conf/all/forwarding;"
                     " nft list ruleset"});
@@ -110,7 +110,7 @@ TEST_F(NetTest, NetTwiceChangesNothing)
     net->plug(A, "lan");
     net->plug(B, "ra0");
     std::string before = network_state();
-    Run again = net->net();
+    ::Run again = net->net();
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_EQ(again.out + again.err, "");
     EXPECT_EQ(network_state(), before);
@@ -137,10 +137,10 @@ TEST_F(NetTest, DevicesReachTheWanEcho)
         EXPECT_TRUE(net->echo(c.mac, c.host, data) == data);
     }
     // Each with its own address.
-    Run who = net->client(B, {"ip", "-o", "addr", "show", "dev", "eth0", "scope", "global"});
+    ::Run who = net->client(B, {"ip", "-o", "addr", "show", "dev", "eth0", "scope", "global"});
     EXPECT_NE(who.out.find("inet 198.51.100.101/24"), std::string::npos) << who.out;
     EXPECT_NE(who.out.find("inet6 2001:db8:1::101/64"), std::string::npos) << who.out;
-    Run link = net->client(B, {"cat", "/sys/class/net/eth0/address"});
+    ::Run link = net->client(B, {"cat", "/sys/class/net/eth0/address"});
     EXPECT_EQ(link.out, B + "\n");
 }
 
@@ -148,7 +148,7 @@ TEST_F(NetTest, DevicesReachTheWanEcho)
 TEST_F(NetTest, ClientPassesThrough)
 {
     net->plug(A, "lan");
-    Run c = net->client(A, {"sh", "-c", "cat; echo err >&2; exit 3"}, "in\n");
+    ::Run c = net->client(A, {"sh", "-c", "cat; echo err >&2; exit 3"}, "in\n");
     EXPECT_EQ(c.status, 3);
     EXPECT_EQ(c.out, "in\n");
     EXPECT_EQ(c.err, "err\n");
@@ -161,9 +161,9 @@ TEST_F(NetTest, AnOpenConnectionShowsInConntrack)
     Open v4(r, A, kWan4), v6(r, A, kWan6);
     ASSERT_TRUE(v4.echo("hello\n"));
     ASSERT_TRUE(v6.echo("hello\n"));
-    Run ct = r.run({"conntrack", "-L", "-p", "tcp", "--dport", "7", "--state", "ESTABLISHED"});
+    ::Run ct = r.run({"conntrack", "-L", "-p", "tcp", "--dport", "7", "--state", "ESTABLISHED"});
     EXPECT_EQ(ct.status, 0) << ct.err;
-    Run ct6 = r.run({"conntrack", "-L", "-f", "ipv6", "-p", "tcp", "--dport", "7", "--state",
+    ::Run ct6 = r.run({"conntrack", "-L", "-f", "ipv6", "-p", "tcp", "--dport", "7", "--state",
                      "ESTABLISHED"});
     EXPECT_NE(ct.out.find("ESTABLISHED src=198.51.100.100 dst=203.0.113.10 sport="),
               std::string::npos) << ct.out;
@@ -183,14 +183,14 @@ TEST_F(NetTest, UnplugRemovesTheDevice)
     ASSERT_TRUE(held.echo("x"));
     std::vector<std::string> before = net->namespaces();
 
-    Run u = net->unplug("A4:83:E7:5B:0C:02");
+    ::Run u = net->unplug("A4:83:E7:5B:0C:02");
     EXPECT_EQ(u.status, 0) << u.err;
     EXPECT_EQ(u.out + u.err, "");
     EXPECT_EQ(r.read("sim/wifi/ra0/stations"), C + " -50 0\n");
     EXPECT_EQ(r.read("tmp/dhcp.leases"), lease(A, 100) + lease(C, 102));
     EXPECT_EQ(net->namespaces().size(), before.size() - 1);
     EXPECT_NE(held.close(), 0);  // its network is gone with it
-    Run gone = net->client(B, {"true"});
+    ::Run gone = net->client(B, {"true"});
     EXPECT_EQ(gone.status, 2);
     EXPECT_EQ(gone.err, "routersim: " + B + ": no such device on " + r.root() + "\n");
     EXPECT_EQ(net->unplug(B).status, 2);
@@ -211,7 +211,7 @@ TEST_F(NetTest, NetDownLeavesNothing)
     EXPECT_GE(pids.size(), 2u);  // the echo server and the held client at least
     EXPECT_EQ(net->namespaces().size(), 4u);
 
-    Run d = net->down();
+    ::Run d = net->down();
     EXPECT_EQ(d.status, 0) << d.err;
     EXPECT_NE(held.close(), 0);
     EXPECT_EQ(net->namespaces(), std::vector<std::string>{});
@@ -219,11 +219,11 @@ TEST_F(NetTest, NetDownLeavesNothing)
         EXPECT_FALSE(alive(p)) << p;
     EXPECT_EQ(r.read("tmp/dhcp.leases"), "");
     EXPECT_EQ(r.read("sim/wifi/rai0/stations"), "");
-    Run links = r.run({"ip", "-o", "link"});
+    ::Run links = r.run({"ip", "-o", "link"});
     EXPECT_EQ(links.out.find("br-lan"), std::string::npos) << "run still in the router's network";
 
     // And it comes back.
-    Run up = net->net();
+    ::Run up = net->net();
     EXPECT_EQ(up.status, 0) << up.err;
     EXPECT_EQ(net->plug(B, "lan"), "198.51.100.100\n");
     EXPECT_EQ(net->echo(B, kWan6, "back\n"), "back\n");
@@ -233,7 +233,7 @@ TEST_F(NetTest, NetDownLeavesNothing)
 TEST_F(NetTest, MissingNftHidesItInTheRouter)
 {
     r.write("sim/faults", "missing nft\n");
-    Run nft = r.run({"nft", "list", "ruleset"});
+    ::Run nft = r.run({"nft", "list", "ruleset"});
     EXPECT_EQ(nft.status, 127);
     EXPECT_EQ(nft.err, "sh: nft: not found\n");
     EXPECT_EQ(r.run({"conntrack", "-L"}).status, 0);
@@ -259,7 +259,7 @@ TEST(NetNoRoot, SaysItNeedsRoot)
         std::vector<std::string> argv = as;
         argv.push_back(ROUTERSIM);
         argv.insert(argv.end(), cmd.begin(), cmd.end());
-        Run n = command(argv);
+        ::Run n = command(argv);
         EXPECT_EQ(n.status, 2) << cmd[0];
         EXPECT_EQ(n.err, kNeedsRoot) << cmd[0];
     }
