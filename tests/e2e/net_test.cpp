@@ -241,6 +241,32 @@ TEST_F(NetTest, MissingNftHidesItInTheRouter)
     EXPECT_EQ(r.run({"nft", "list", "tables"}).out, "table inet fw4\n");
 }
 
+// A booted router has a /usr/sbin of its own: the network's tools are
+// still there, acting on the router's network.
+TEST_F(NetTest, ABootedRouterHasItsNetworkAndTools)
+{
+    ::Run b = r.boot({"sh", "-c", "nft list tables; conntrack -L -p tcp; ip -o -4 addr show br-lan"});
+    EXPECT_EQ(b.status, 0) << b.err;
+    EXPECT_EQ(b.out.substr(0, b.out.find('\n') + 1), "table inet fw4\n");
+    EXPECT_NE(b.out.find("inet 198.51.100.1/24"), std::string::npos) << b.out;
+}
+
+// A router without a network has one of its own for each run, with a
+// loopback only: its nft changes nothing of the machine's.
+TEST(NetIsolation, ARunWithoutNetworkHasItsOwn)
+{
+    if (std::string why = RouterNet::unavailable(); !why.empty())
+        GTEST_SKIP() << why;
+    Router r;
+    const std::string machine = host_network();
+    ::Run made = r.run({"sh", "-c", "nft add table inet probe && nft list tables; ip -o link"});
+    EXPECT_EQ(made.status, 0) << made.err;
+    EXPECT_EQ(made.out.substr(0, made.out.find(':')), "table inet probe\n1");
+    EXPECT_EQ(made.out.find("2:"), std::string::npos) << made.out;  // the loopback alone
+    EXPECT_EQ(r.run({"nft", "list", "tables"}).out, "");
+    EXPECT_EQ(host_network(), machine);
+}
+
 // Without root each network command says why and fails.
 TEST(NetNoRoot, SaysItNeedsRoot)
 {

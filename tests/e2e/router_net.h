@@ -3,7 +3,8 @@
 // programs of the PC run in a device's network.
 //
 // RouterNet gives a Router its network for as long as it lives (`net` when
-// made, `net-down` when destroyed): declare it after the Router. A test
+// made, `net-down` when destroyed): declare it after the Router (in a
+// KidsRouter test, a std::optional<RouterNet> emplaced with `r`). A test
 // that uses one first asks why it cannot be had (not root, a program
 // missing) and skips with that reason:
 //
