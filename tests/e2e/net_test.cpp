@@ -144,6 +144,40 @@ TEST_F(NetTest, DevicesReachTheWanEcho)
     EXPECT_EQ(link.out, B + "\n");
 }
 
+// Plugs at once: each device gets an address of its own.
+TEST_F(NetTest, PlugsAtOnceGetAddressesOfTheirOwn)
+{
+    ::Run all = host("for m in 02:00:00:00:00:01 02:00:00:00:00:02 02:00:00:00:00:03"
+                     " 02:00:00:00:00:04; do '" ROUTERSIM "' plug '" + r.root() +
+                     "' $m lan & done; wait");
+    EXPECT_EQ(all.err, "");
+    std::vector<std::string> got;
+    for (size_t pos = 0; (pos = all.out.find("198.51.100.", pos)) != std::string::npos; pos += 11)
+        got.push_back(all.out.substr(pos, all.out.find('\n', pos) - pos));
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (std::vector<std::string>{"198.51.100.100", "198.51.100.101", "198.51.100.102",
+                                             "198.51.100.103"}));
+    EXPECT_EQ(net->echo("02:00:00:00:00:04", kWan4, "4\n"), "4\n");
+}
+
+// What a restart of the machine leaves: the router's files without its
+// namespaces. `run` is then in a network of its own, and `net` starts afresh.
+TEST_F(NetTest, NetAfterTheNamespacesWentStartsAfresh)
+{
+    net->plug(A, "ra0");
+    for (const std::string &ns : net->namespaces())
+        host("kill -KILL $(ip netns pids '" + ns + "') 2>/dev/null; ip netns del '" + ns + "'");
+    ASSERT_EQ(net->namespaces(), std::vector<std::string>{});
+    EXPECT_EQ(r.run({"ip", "-o", "link"}).out.find("br-lan"), std::string::npos);
+
+    ::Run up = net->net();
+    EXPECT_EQ(up.status, 0) << up.err;
+    EXPECT_EQ(r.read("tmp/dhcp.leases"), "");
+    EXPECT_EQ(r.read("sim/wifi/ra0/stations"), "");
+    EXPECT_EQ(net->plug(B, "lan"), "198.51.100.100\n");
+    EXPECT_EQ(net->echo(B, kWan4, "b\n"), "b\n");
+}
+
 // A client's input, output, error and exit status pass through.
 TEST_F(NetTest, ClientPassesThrough)
 {
