@@ -19,6 +19,8 @@ TEST_PACKAGES=(
     hyperfine jq valgrind               # benchmarks: timing, their reports, instruction counts
     procps psmisc                       # ps/pkill, killall
     strace                              # tests watch the commands started
+    iproute2 nftables conntrack         # the simulated router's network
+    netcat-openbsd socat                # its clients (nc) and its WAN echo host
 )
 
 case ${1:-all} in

@@ -97,11 +97,13 @@ Entries entries_of(const std::string &image)
     return e;
 }
 
-Run host(const std::string &cmdline)
+Run host(const std::string &cmdline) { return command({"/bin/sh", "-c", cmdline}); }
+
+Run command(const std::vector<std::string> &argv, const std::string &input)
 {
     char tmpl[] = "/tmp/hostrun.XXXXXX";
     std::string scratch = mkdtemp(tmpl);
-    Run r = spawn({"/bin/sh", "-c", cmdline}, "", {}, scratch);
+    Run r = spawn(argv, input, {}, scratch);
     std::string rm = "rm -rf '" + scratch + "'";
     if (system(rm.c_str()) != 0) {
     }

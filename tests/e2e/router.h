@@ -78,3 +78,6 @@ Entries entries_of(const std::string &image);
 
 // Runs a host command line through the shell; status and output.
 Run host(const std::string &cmdline);
+// Runs a host program (argv[0] looked up on PATH) with input on its
+// standard input; status and output.
+Run command(const std::vector<std::string> &argv, const std::string &input = "");
