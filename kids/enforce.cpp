@@ -31,7 +31,7 @@ uint32_t limit_seconds(const ClientRecord &rec)
 
 }  // namespace
 
-bool run_and_wait(char *const argv[], int out)
+bool run_and_wait(const char *const argv[], int out)
 {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -40,7 +40,7 @@ bool run_and_wait(char *const argv[], int out)
         posix_spawn_file_actions_adddup2(&fa, out, 2);
     }
     pid_t pid;
-    int failed = posix_spawnp(&pid, argv[0], &fa, nullptr, argv, environ);
+    int failed = posix_spawnp(&pid, argv[0], &fa, nullptr, const_cast<char *const *>(argv), environ);
     posix_spawn_file_actions_destroy(&fa);
     if (failed)
         return false;
@@ -95,11 +95,9 @@ static int32_t acl_commands(const char *mac, int unblock, int32_t mask)
         return 0;
     char text[64];
     snprintf(text, sizeof text, "%s=%s", unblock ? "ACLDelEntry" : "ACLAddEntry", mac);
-    char prog[] = "iwpriv";
-    char set[] = "set";
     int32_t failed = 0;
     for (int i = 0; i < ACL_IF_COUNT; i++) {
-        char *argv[] = {prog, interface_names[i], set, text, nullptr};
+        const char *argv[] = {"iwpriv", interface_names[i], "set", text, nullptr};
         if ((mask & (1 << i)) && !run_and_wait(argv) && interface_up(i))
             failed |= 1 << i;
     }

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "files.h"
@@ -25,21 +26,13 @@ char neigh_path[STATUS_PATH_SIZE];
 // The text being written for nft.
 FILE *out;
 
-// Its output to /dev/null.
-bool run_quiet(char *const argv[])
-{
-    int fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
-    bool ok = run_and_wait(argv, fd);
-    if (fd >= 0)
-        close(fd);
-    return ok;
-}
+// Where the output of nft list and conntrack goes: /dev/null.
+int quiet = -1;
 
 // fn(address) for each address of mac: its lease's IPv4, then each
 // neighbour entry whose link-layer address is mac ("ADDRESS dev IF lladdr
 // MAC STATE"), the lease's address not twice.
-template <typename Fn>
-void each_address(const char *mac, Fn fn)
+void each_address(const char *mac, void (*fn)(const char *address))
 {
     char lease[IP_SIZE] = "";
     if (lookup_lease(fw_lease_file, mac, lease, sizeof lease) && !strchr(lease, ':') &&
@@ -51,10 +44,9 @@ void each_address(const char *mac, Fn fn)
     char line[160];
     while (read_line(f, line, sizeof line) == LineRead::ok) {
         char *ll = strstr(line, " lladdr ");
-        char *end = strchr(line, ' ');
-        if (!ll || strncasecmp(ll + 8, mac, MAC_TEXT_LEN) != 0 || !strchr(" \n", ll[8 + MAC_TEXT_LEN]))
+        if (!ll || strncasecmp(ll + 8, mac, MAC_TEXT_LEN) != 0 || ll[8 + MAC_TEXT_LEN] > ' ')
             continue;
-        *end = '\0';
+        *strchr(line, ' ') = '\0';
         if (address_ok(line) && strcmp(line, lease) != 0)
             fn(line);
     }
@@ -64,59 +56,62 @@ void each_address(const char *mac, Fn fn)
 const char *skip_mac;
 void (*each_fn)(const char *mac);
 
+void unless_skipped(const char *mac)
+{
+    if (strcmp(mac, skip_mac) != 0)
+        each_fn(mac);
+}
+
 // fn(mac) for every blocked MAC but skip: the clients', then the held
 // stations'.
 void each_blocked(const char *skip, void (*fn)(const char *mac))
 {
-    for (const ClientRecord &c : client_table)
-        if (!c.free && c.blocked && strcmp(c.mac, skip) != 0)
-            fn(c.mac);
     skip_mac = skip;
     each_fn = fn;
-    each_held_block([](const char *mac) {
-        if (strcmp(mac, skip_mac) != 0)
-            each_fn(mac);
-    });
+    for (const ClientRecord &c : client_table)
+        if (!c.free && c.blocked)
+            unless_skipped(c.mac);
+    each_held_block(unless_skipped);
+}
+
+void put(const char *set, const char *element)
+{
+    fprintf(out, "add element inet kids %s { %s }\n", set, element);
 }
 
 void put_device(const char *mac)
 {
     if (!mac_well_formed(mac))
         return;
-    fprintf(out, "add element inet kids macs { %s }\n", mac);
-    each_address(mac, [](const char *a) {
-        fprintf(out, "add element inet kids %s { %s }\n", strchr(a, ':') ? "v6" : "v4", a);
-    });
+    put("macs", mac);
+    each_address(mac, [](const char *a) { put(strchr(a, ':') ? "v6" : "v4", a); });
 }
 
 // The table whole as the decisions stand, rec's (null: none) as it is now.
 bool write_table(const ClientRecord *rec)
 {
     snprintf(neigh_path, sizeof neigh_path, "%s/neigh", kids_dir);
-    char ip[] = "ip", neigh[] = "neigh", show[] = "show";
-    char *ip_argv[] = {ip, neigh, show, nullptr};
+    static const char *const ip[] = {"ip", "neigh", "show", nullptr};
     int fd = create_fd_afresh(neigh_path);
     if (fd >= 0) {
-        run_and_wait(ip_argv, fd);
+        run_and_wait(ip, fd);
         close(fd);
     }
     char path[STATUS_PATH_SIZE];
     snprintf(path, sizeof path, "%s/firewall.nft", kids_dir);
     out = create_afresh(path);
-    if (!out)
-        return false;
-    fprintf(out, "include \"%s\"\n", fw_table_file);
-    each_blocked(rec ? rec->mac : "", put_device);
-    if (rec && rec->blocked)
-        put_device(rec->mac);
-    bool whole = fclose(out) == 0;
-    char nft[] = "nft", file[] = "-f";
-    char *argv[] = {nft, file, path, nullptr};
-    bool ok = whole && run_quiet(argv);
-    if (!ok && fw_state != FW_OFF)
-        console_printf("kids:firewall:%d:nft failed, blocks reach Wi-Fi only!\n", __LINE__);
-    else if (ok && fw_state == FW_OFF)
-        console_printf("kids:firewall:%d:blocks reach the firewall again\n", __LINE__);
+    bool ok = out;
+    if (ok) {
+        fprintf(out, "include \"%s\"\n", fw_table_file);
+        each_blocked(rec ? rec->mac : "", put_device);
+        if (rec && rec->blocked)
+            put_device(rec->mac);
+        const char *const nft[] = {"nft", "-f", path, nullptr};
+        ok = fclose(out) == 0 && run_and_wait(nft, quiet);
+    }
+    if (ok == (fw_state == FW_OFF))
+        console_printf("kids:firewall:%d:blocks reach %s\n", __LINE__,
+                       ok ? "the firewall again" : "Wi-Fi only!");
     fw_state = ok ? FW_ON : FW_OFF;
     return ok;
 }
@@ -125,13 +120,11 @@ bool write_table(const ClientRecord *rec)
 void end_connections(const char *mac)
 {
     each_address(mac, [](const char *a) {
-        char prog[] = "conntrack", del[] = "-D", fam[] = "-f", v4[] = "ipv4", v6[] = "ipv6";
-        char orig[] = "-s", reply[] = "-r";
-        char *argv[] = {prog, del, fam, strchr(a, ':') ? v6 : v4, orig, const_cast<char *>(a),
-                        nullptr};
-        run_quiet(argv);
-        argv[4] = reply;
-        run_quiet(argv);
+        const char *argv[] = {"conntrack", "-D", "-f", strchr(a, ':') ? "ipv6" : "ipv4", "-s", a,
+                              nullptr};
+        run_and_wait(argv, quiet);
+        argv[4] = "-r";
+        run_and_wait(argv, quiet);
     });
 }
 
@@ -149,13 +142,16 @@ void fw_restore(uint32_t now_mono)
         (fw_state != FW_UNKNOWN && static_cast<int32_t>(now_mono - next_check) < 0))
         return;
     next_check = now_mono + CHECK_PERIOD;
-    if (fw_state == FW_UNKNOWN && access(fw_table_file, R_OK) != 0) {
-        fw_state = FW_ABSENT;
-        return;
+    if (fw_state == FW_UNKNOWN) {
+        struct stat st;
+        if (stat(fw_table_file, &st) != 0) {
+            fw_state = FW_ABSENT;
+            return;
+        }
+        quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     }
-    char nft[] = "nft", list[] = "list", table[] = "table", inet[] = "inet", kids[] = "kids";
-    char *argv[] = {nft, list, table, inet, kids, nullptr};
-    if (fw_state == FW_ON && run_quiet(argv))
+    static const char *const list[] = {"nft", "list", "table", "inet", "kids", nullptr};
+    if (fw_state == FW_ON && run_and_wait(list, quiet))
         return;
     // Built, or back after a firewall restart: connections made meanwhile
     // (and offloaded past the forward chain) end.
@@ -170,16 +166,17 @@ const Layer firewall_layer = {fw_carry_out, fw_restore};
 bool address_ok(const char *text)
 {
     size_t n = strspn(text, "0123456789abcdefABCDEF:.");
-    if (n == 0 || n > 45 || text[n])
+    if (n - 1 > 44 || text[n])  // 1 to 45 characters
         return false;
     if (strchr(text, ':'))
         return true;
-    const char *p = text;
-    for (int i = 0; i < 4; i++) {
-        const char *end;
-        if (dec(p, &end) > 255 || end == p || end - p > 3 || *end != (i < 3 ? '.' : '\0'))
+    int parts = 0;
+    const char *p = text, *end;
+    do {
+        if (dec(p, &end) > 255 || end == p || end - p > 3)
             return false;
-        p = end + 1;
-    }
-    return true;
+        p = end;
+        parts++;
+    } while (*p++ == '.');
+    return parts == 4 && !p[-1];
 }

@@ -24,7 +24,7 @@
 //
 // Without nft: when a write fails (no nft, or it refuses the table), blocks
 // reach the Wi-Fi lists only; the console hears it once,
-// "kids:firewall:LINE:nft failed, blocks reach Wi-Fi only!", no nft runs on
+// "kids:firewall:LINE:blocks reach Wi-Fi only!", no nft runs on
 // a decision until the minute's try writes the table again, and then
 // "kids:firewall:LINE:blocks reach the firewall again". Without the
 // definition file (a build without it) the layer does nothing at all.

@@ -35,4 +35,4 @@ void restore_layers(uint32_t now_mono);
 // Runs argv[0] found on PATH, without a shell, and waits for it; true when
 // it ran and ended with status 0. out >= 0: its standard output and error
 // go there (else they are the daemon's).
-bool run_and_wait(char *const argv[], int out = -1);
+bool run_and_wait(const char *const argv[], int out = -1);

@@ -51,7 +51,7 @@ TEST_F(KidsFirewall, WithoutNftTheListsBlockAndTheConsoleSaysSoOnce)
     Lines told = console_lines("kids:firewall:");
     ASSERT_EQ(told.size(), 1u) << r.read("dev/console");
     EXPECT_TRUE(std::regex_match(
-        told[0], std::regex("kids:firewall:[0-9]+:nft failed, blocks reach Wi-Fi only!")))
+        told[0], std::regex("kids:firewall:[0-9]+:blocks reach Wi-Fi only!")))
         << told[0];
 
     conf(Conf{.mac = B, .valid = 0});
