@@ -120,6 +120,29 @@ TEST_F(Firewall, BlockAddsTheDeviceThenEndsItsConnectionsUnblockTakesItOut)
     EXPECT_EQ(fw_log(), write(kDeviceB));  // no connection ends at an unblock
 }
 
+// A station held without a slot is blocked on every path as a client is,
+// and leaves the table with its release.
+TEST_F(Firewall, HeldStationsAreInTheTableUntilReleased)
+{
+    const std::string held = "add element inet kids macs { aa:bb:cc:dd:ee:03 }\n";
+    firewall_layer.restore(1000);
+    clear_log();
+    global_new_devices = NEW_HOLD;
+    hold_station("aa:bb:cc:dd:ee:03", 1000);
+    EXPECT_EQ(fw_log(), write(held));
+
+    clear_log();
+    set_acl(client_table[0], 0);
+    EXPECT_EQ(fw_log(), write(held + kDeviceA) + kEndA);
+
+    clear_log();
+    global_new_devices = NEW_ALLOW;
+    int connected[MAX_CLIENTS] = {};
+    tend_new_devices(connected, 1001);
+    EXPECT_EQ(fw_log(), write(kDeviceA));
+    EXPECT_FALSE(any_held());
+}
+
 TEST_F(Firewall, TableLookedAtOnceAMinuteAndWrittenAgainWhenGone)
 {
     client_table[0].blocked = 1;
