@@ -23,21 +23,30 @@ uint32_t next_check;  // monotonic second of the next look at the table
 
 // `ip neigh show` as it printed the neighbour table for this write.
 char neigh_path[STATUS_PATH_SIZE];
-// The text being written for nft.
-FILE *out;
+// The text being written for nft, and whether all of it was.
+int out;
+bool whole;
 
 // Where the output of nft list and conntrack goes: /dev/null.
 int quiet = -1;
 
-// fn(address) for each address of mac: its lease's IPv4, then each
-// neighbour entry whose link-layer address is mac ("ADDRESS dev IF lladdr
-// MAC STATE"), the lease's address not twice.
-void each_address(const char *mac, void (*fn)(const char *address))
+using AddressFn = void (*)(const char *address, const char *family);
+
+// fn(address, family) on address_ok() addresses of mac, family "ipv4" or
+// "ipv6": its lease's address, then each neighbour entry whose link-layer
+// address is mac ("ADDRESS dev IF lladdr MAC STATE"), the lease's address
+// not twice.
+void take(const char *address, AddressFn fn)
+{
+    if (address_ok(address))
+        fn(address, strchr(address, ':') ? "ipv6" : "ipv4");
+}
+
+void each_address(const char *mac, AddressFn fn)
 {
     char lease[IP_SIZE] = "";
-    if (lookup_lease(fw_lease_file, mac, lease, sizeof lease) && !strchr(lease, ':') &&
-        address_ok(lease))
-        fn(lease);
+    if (lookup_lease(fw_lease_file, mac, lease, sizeof lease))
+        take(lease, fn);
     FILE *f = open_for_reading(neigh_path);
     if (!f)
         return;
@@ -47,8 +56,8 @@ void each_address(const char *mac, void (*fn)(const char *address))
         if (!ll || strncasecmp(ll + 8, mac, MAC_TEXT_LEN) != 0 || ll[8 + MAC_TEXT_LEN] > ' ')
             continue;
         *strchr(line, ' ') = '\0';
-        if (address_ok(line) && strcmp(line, lease) != 0)
-            fn(line);
+        if (strcmp(line, lease) != 0)
+            take(line, fn);
     }
     fclose(f);
 }
@@ -74,9 +83,11 @@ void each_blocked(const char *skip, void (*fn)(const char *mac))
     each_held_block(unless_skipped);
 }
 
-void put(const char *set, const char *element)
+void put(const char *a, const char *b, const char *format = "add element inet kids %s { %s }\n")
 {
-    fprintf(out, "add element inet kids %s { %s }\n", set, element);
+    // Fits: a MAC, an address of at most 45 characters, the build's path.
+    char line[160];
+    whole = whole && write_all(out, line, snprintf(line, sizeof line, format, a, b));
 }
 
 void put_device(const char *mac)
@@ -84,7 +95,7 @@ void put_device(const char *mac)
     if (!mac_well_formed(mac))
         return;
     put("macs", mac);
-    each_address(mac, [](const char *a) { put(strchr(a, ':') ? "v6" : "v4", a); });
+    each_address(mac, [](const char *a, const char *family) { put(family + 2, a); });
 }
 
 // The table whole as the decisions stand, rec's (null: none) as it is now.
@@ -92,26 +103,30 @@ bool write_table(const ClientRecord *rec)
 {
     snprintf(neigh_path, sizeof neigh_path, "%s/neigh", kids_dir);
     static const char *const ip[] = {"ip", "neigh", "show", nullptr};
+    // No file: no neighbours (ip's output then goes where the daemon's does).
     int fd = create_fd_afresh(neigh_path);
-    if (fd >= 0) {
-        run_and_wait(ip, fd);
-        close(fd);
-    }
+    run_and_wait(ip, fd);
+    close(fd);
     char path[STATUS_PATH_SIZE];
     snprintf(path, sizeof path, "%s/firewall.nft", kids_dir);
-    out = create_afresh(path);
-    bool ok = out;
+    out = create_fd_afresh(path);
+    bool ok = out >= 0;
     if (ok) {
-        fprintf(out, "include \"%s\"\n", fw_table_file);
+        whole = true;
+        put(fw_table_file, "", "include \"%s\"\n");
         each_blocked(rec ? rec->mac : "", put_device);
         if (rec && rec->blocked)
             put_device(rec->mac);
+        // nft reads the file the daemon wrote, whatever takes its name
+        // in the folder meanwhile.
+        snprintf(path, sizeof path, "/proc/%d/fd/%d", getpid(), out);
         const char *const nft[] = {"nft", "-f", path, nullptr};
-        ok = fclose(out) == 0 && run_and_wait(nft, quiet);
+        ok = whole && run_and_wait(nft, quiet);
+        close(out);
     }
     if (ok == (fw_state == FW_OFF))
         console_printf("kids:firewall:%d:blocks reach %s\n", __LINE__,
-                       ok ? "the firewall again" : "Wi-Fi only!");
+                       ok ? "the firewall" : "Wi-Fi only!");
     fw_state = ok ? FW_ON : FW_OFF;
     return ok;
 }
@@ -119,9 +134,8 @@ bool write_table(const ClientRecord *rec)
 // The tracked connections of mac's addresses, either way.
 void end_connections(const char *mac)
 {
-    each_address(mac, [](const char *a) {
-        const char *argv[] = {"conntrack", "-D", "-f", strchr(a, ':') ? "ipv6" : "ipv4", "-s", a,
-                              nullptr};
+    each_address(mac, [](const char *a, const char *family) {
+        const char *argv[] = {"conntrack", "-D", "-f", family, "-s", a, nullptr};
         run_and_wait(argv, quiet);
         argv[4] = "-r";
         run_and_wait(argv, quiet);

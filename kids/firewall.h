@@ -10,9 +10,10 @@
 // forward hook). The firewall's own tables are never touched.
 //
 // The table is written whole, in one `nft -f` transaction, from a text the
-// daemon writes (KIDS_DIR/firewall.nft): the definition included, then
+// daemon writes (KIDS_DIR/firewall.nft, which nft reads through the
+// daemon's own descriptor, /proc/PID/fd/N): the definition included, then
 // every blocked MAC (clients and held stations) with the addresses the DHCP
-// leases (IPv4) and the neighbour table (`ip neigh show`, IPv4 and IPv6)
+// leases and the neighbour table (`ip neigh show`, IPv4 and IPv6)
 // give it. A block and an unblock each write it once; a block then ends
 // the device's tracked connections (`conntrack -D`, each address as the
 // original source and as the reply source), after the table drops its
@@ -26,7 +27,7 @@
 // reach the Wi-Fi lists only; the console hears it once,
 // "kids:firewall:LINE:blocks reach Wi-Fi only!", no nft runs on
 // a decision until the minute's try writes the table again, and then
-// "kids:firewall:LINE:blocks reach the firewall again". Without the
+// "kids:firewall:LINE:blocks reach the firewall". Without the
 // definition file (a build without it) the layer does nothing at all.
 //
 // Cost: no process in a steady pass; one a minute; on a decision `ip`,

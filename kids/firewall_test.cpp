@@ -1,6 +1,7 @@
 #include "firewall.h"
 
 #include <cstring>
+#include <unistd.h>
 
 #include "kids_fixture.h"
 
@@ -10,7 +11,8 @@ constexpr char kA[] = "aa:bb:cc:dd:ee:01";
 constexpr char kB[] = "aa:bb:cc:dd:ee:02";
 
 // The layer with stand-ins of nft, conntrack and ip on PATH that log their
-// arguments (nft -f also the text it was given) to fw.log: nft exits with
+// arguments (nft -f the text it was given instead of its path, which goes
+// to nft_path) to fw.log: nft exits with
 // the number in nft_status (list: list_status), ip prints the file neighbours.
 class Firewall : public SimRoot {
 protected:
@@ -56,9 +58,10 @@ protected:
     }
     void make_nft()
     {
-        stand_in("nft", "echo \"nft $*\" >>\"$FW/fw.log\"\n"
-                        "if [ \"$1\" = -f ]; then cat \"$2\" >>\"$FW/fw.log\"; "
+        stand_in("nft", "if [ \"$1\" = -f ]; then echo \"$2\" >\"$FW/nft_path\"; "
+                        "echo \"nft -f\" >>\"$FW/fw.log\"; cat \"$2\" >>\"$FW/fw.log\"; "
                         "exit $(cat \"$FW/nft_status\" 2>/dev/null || echo 0); fi\n"
+                        "echo \"nft $*\" >>\"$FW/fw.log\"\n"
                         "exit $(cat \"$FW/list_status\" 2>/dev/null || echo 0)\n");
     }
     static void add_client(int slot, const char *mac)
@@ -73,8 +76,7 @@ protected:
     // The log of one whole write of the table with these lines of devices.
     std::string write(const std::string &devices) const
     {
-        return "ip neigh show\nnft -f " + dir_ + "/firewall.nft\ninclude \"" + table_ + "\"\n" +
-               devices;
+        return "ip neigh show\nnft -f\ninclude \"" + table_ + "\"\n" + devices;
     }
 
     std::string bin_, table_, leases_;
@@ -96,6 +98,11 @@ TEST_F(Firewall, FirstPassBuildsTheTableWithEveryBlockedDevice)
     client_table[1].blocked = 1;
     firewall_layer.restore(1000);
     EXPECT_EQ(fw_state, FW_ON);
+    // The very file the daemon wrote, through its descriptor, also kept
+    // in the folder.
+    std::string path = slurp(dir_ + "/nft_path");
+    EXPECT_EQ(path.rfind("/proc/" + std::to_string(getpid()) + "/fd/", 0), 0u) << path;
+    EXPECT_EQ(slurp(dir_ + "/firewall.nft"), "include \"" + table_ + "\"\n" + kDeviceA + kDeviceB);
     EXPECT_EQ(fw_log(), write(kDeviceA + kDeviceB) + kEndA +
                             "conntrack -D -f ipv4 -s 198.51.100.101\n"
                             "conntrack -D -f ipv4 -r 198.51.100.101\n");
