@@ -32,16 +32,16 @@ int quiet = -1;
 
 using AddressFn = void (*)(const char *address, const char *family);
 
-// fn(address, family) on address_ok() addresses of mac, family "ipv4" or
-// "ipv6": its lease's address, then each neighbour entry whose link-layer
-// address is mac ("ADDRESS dev IF lladdr MAC STATE"), the lease's address
-// not twice.
+// fn(address, its family "ipv4" or "ipv6") when it is address_ok().
 void take(const char *address, AddressFn fn)
 {
     if (address_ok(address))
         fn(address, strchr(address, ':') ? "ipv6" : "ipv4");
 }
 
+// take() of each address of mac: its lease's, then each neighbour entry's
+// whose link-layer address is mac ("ADDRESS dev IF lladdr MAC STATE"), the
+// lease's address not twice.
 void each_address(const char *mac, AddressFn fn)
 {
     char lease[IP_SIZE] = "";
