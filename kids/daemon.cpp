@@ -13,6 +13,7 @@
 #include "children.h"
 #include "files.h"
 #include "kids_lock.h"
+#include "layers.h"
 #include "state.h"
 #include "status.h"
 #include "uci_utils.h"
@@ -215,9 +216,9 @@ int run_daemon(int argc, char **argv, bool detach)
             process_command_file();
         }
         settle_lists();
-        readd_blocks_after_wifi_restart();
         // The pass's one reading of the monotonic clock.
         uint32_t now_mono = mono_seconds();
+        restore_layers(now_mono);
         get_client_list(now_mono);
         save_state(now_mono, SaveWhen::due);
         save_children(now_mono, false);

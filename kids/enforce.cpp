@@ -1,5 +1,5 @@
 // Enforcement: access from validity and schedule, the day's accounting, and
-// the Wi-Fi driver's access list.
+// the decision carried out in layers (the Wi-Fi driver's access list here).
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +9,7 @@
 
 #include "children.h"
 #include "kids.h"
+#include "layers.h"
 #include "uci_utils.h"
 #include "wifi_watch.h"
 #include "common/console.h"
@@ -28,12 +29,20 @@ uint32_t limit_seconds(const ClientRecord &rec)
     return static_cast<uint32_t>(own_limit(rec)) * 60u;
 }
 
-// Runs argv[0] found on PATH with no shell and waits for it; true when it
-// ran and ended with status 0.
-bool run_and_wait(char *const argv[])
+}  // namespace
+
+bool run_and_wait(const char *const argv[], int out)
 {
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (out >= 0) {
+        posix_spawn_file_actions_adddup2(&fa, out, 1);
+        posix_spawn_file_actions_adddup2(&fa, out, 2);
+    }
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0)
+    int failed = posix_spawnp(&pid, argv[0], &fa, nullptr, const_cast<char *const *>(argv), environ);
+    posix_spawn_file_actions_destroy(&fa);
+    if (failed)
         return false;
     int status;
     while (waitpid(pid, &status, 0) < 0) {
@@ -42,6 +51,8 @@ bool run_and_wait(char *const argv[])
     }
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+namespace {
 
 // Three names from one radio's prefix. The prefix is cut so that the digit
 // always fits; what is left of it must be a plain interface name (one that
@@ -84,11 +95,9 @@ static int32_t acl_commands(const char *mac, int unblock, int32_t mask)
         return 0;
     char text[64];
     snprintf(text, sizeof text, "%s=%s", unblock ? "ACLDelEntry" : "ACLAddEntry", mac);
-    char prog[] = "iwpriv";
-    char set[] = "set";
     int32_t failed = 0;
     for (int i = 0; i < ACL_IF_COUNT; i++) {
-        char *argv[] = {prog, interface_names[i], set, text, nullptr};
+        const char *argv[] = {"iwpriv", interface_names[i], "set", text, nullptr};
         if ((mask & (1 << i)) && !run_and_wait(argv) && interface_up(i))
             failed |= 1 << i;
     }
@@ -107,6 +116,24 @@ static void note_pending(ClientRecord &rec, int32_t failed)
     rec.acl_pending = failed;
 }
 
+static void wifi_carry_out(ClientRecord &rec)
+{
+    if (rec.blocked)
+        note_wifi_before_block();
+    note_pending(rec, acl_commands(rec.mac, !rec.blocked, ALL_ACL_IFS));
+}
+
+const Layer wifi_layer = {wifi_carry_out,
+                          [](uint32_t) { readd_blocks_after_wifi_restart(); }};
+
+static const Layer *const layers[] = {&wifi_layer, &firewall_layer};
+
+void restore_layers(uint32_t now_mono)
+{
+    for (const Layer *l : layers)
+        l->restore(now_mono);
+}
+
 void set_acl(ClientRecord &rec, int unblock)
 {
     if (!unblock) {
@@ -114,11 +141,10 @@ void set_acl(ClientRecord &rec, int unblock)
         rec.blocked = 1;
         if (acl_changed)
             acl_changed();
-        note_wifi_before_block();
     }
-    int32_t failed = acl_commands(rec.mac, unblock, ALL_ACL_IFS);
     rec.blocked = unblock ? 0 : 1;
-    note_pending(rec, failed);
+    for (const Layer *l : layers)
+        l->carry_out(rec);
     if (unblock && acl_changed)
         acl_changed();
 }

@@ -143,6 +143,8 @@ bool any_held();
 // The add of every station held without a slot once more on interface i,
 // as acl_add_again.
 void held_add_again(int i);
+// fn(mac) for every station held without a slot that is blocked.
+void each_held_block(void (*fn)(const char *mac));
 // The client off the lists (a delete left pending is kept with the held
 // stations and tried again), its slot zeroed and free; the conf file is the
 // caller's.

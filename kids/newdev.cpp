@@ -326,6 +326,13 @@ bool claim_held_station(ClientRecord &rec)
 
 bool any_held() { return held_count > 0; }
 
+void each_held_block(void (*fn)(const char *mac))
+{
+    for (int i = 0; i < held_count; i++)
+        if (held[i].blocked)
+            fn(held[i].mac);
+}
+
 void held_add_again(int ifc)
 {
     for (int i = 0; i < held_count; i++)

@@ -365,6 +365,7 @@ TEST(Install, LaysOutTheRouterImage)
               "d 755 ./usr\n"
               "d 755 ./usr/sbin\n"
               "f 600 ./etc/config/kidsconf\n"
+              "f 644 ./etc/kids.nft\n"
               "f 644 ./lib/upgrade/keep.d/kids\n"
               "f 755 ./etc/init.d/kids\n"
               "f 755 ./usr/sbin/kids\n"
@@ -373,7 +374,7 @@ TEST(Install, LaysOutTheRouterImage)
     run = host("umask 022 && cmake --install '" ROUTERSIM_BUILD "' --prefix '" + s.dir +
                "/staged' >/dev/null && cd '" + s.dir + "/staged' && find . -type f | sort");
     EXPECT_EQ(run.out,
-              "./etc/config/kidsconf\n./etc/init.d/kids\n./lib/upgrade/keep.d/kids\n"
+              "./etc/config/kidsconf\n./etc/init.d/kids\n./etc/kids.nft\n./lib/upgrade/keep.d/kids\n"
               "./sbin/kids\n./sbin/wavecfg\n");
 }
 

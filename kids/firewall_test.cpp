@@ -1,0 +1,257 @@
+#include "firewall.h"
+
+#include <cstring>
+#include <unistd.h>
+
+#include "kids_fixture.h"
+
+namespace {
+
+constexpr char kA[] = "aa:bb:cc:dd:ee:01";
+constexpr char kB[] = "aa:bb:cc:dd:ee:02";
+
+// The layer with stand-ins of nft, conntrack and ip on PATH that log their
+// arguments (nft -f the text it was given instead of its path, which goes
+// to nft_path) to fw.log: nft exits with
+// the number in nft_status (list: list_status), ip prints the file neighbours.
+class Firewall : public SimRoot {
+protected:
+    void SetUp() override
+    {
+        SimRoot::SetUp();
+        bin_ = dir_ + "/bin";
+        (void)!system(("mkdir -p '" + bin_ + "'").c_str());
+        make_nft();
+        stand_in("conntrack", "echo \"conntrack $*\" >>\"$FW/fw.log\"\n");
+        stand_in("ip", "echo \"ip $*\" >>\"$FW/fw.log\"\ncat \"$FW/neighbours\" 2>/dev/null\n");
+        setenv("FW", dir_.c_str(), 1);
+        setenv("PATH", (bin_ + ":" + getenv("PATH")).c_str(), 1);
+        table_ = dir_ + "/kids.nft";
+        leases_ = dir_ + "/leases";
+        spew(table_, "table inet kids\n");
+        fw_table_file = table_.c_str();
+        fw_lease_file = leases_.c_str();
+        fw_state = FW_UNKNOWN;
+        spew(leases_, "1700000000 aa:bb:cc:dd:ee:01 198.51.100.100 phone *\n");
+        spew(dir_ + "/neighbours",
+             "198.51.100.100 dev br-lan lladdr aa:bb:cc:dd:ee:01 REACHABLE\n"
+             "2001:db8:1::100 dev br-lan lladdr AA:BB:CC:DD:EE:01 STALE\n"
+             "198.51.100.7 dev br-lan  FAILED\n"
+             "198.51.100.101 dev br-lan lladdr aa:bb:cc:dd:ee:02 REACHABLE\n"
+             "198.51.100.9 dev br-lan lladdr aa:bb:cc:dd:ee:011 STALE\n");
+        add_client(0, kA);
+        add_client(1, kB);
+    }
+    void TearDown() override
+    {
+        fw_table_file = "/etc/kids.nft";
+        fw_lease_file = "/tmp/dhcp.leases";
+        fw_state = FW_UNKNOWN;
+        unsetenv("FW");
+        SimRoot::TearDown();
+    }
+    void stand_in(const char *name, const std::string &body)
+    {
+        std::string path = bin_ + "/" + name;
+        spew(path, "#!/bin/sh\nPATH=/usr/bin:/bin\n" + body);
+        (void)!system(("chmod +x '" + path + "'").c_str());
+    }
+    void make_nft()
+    {
+        stand_in("nft", "if [ \"$1\" = -f ]; then echo \"$2\" >\"$FW/nft_path\"; "
+                        "echo \"nft -f\" >>\"$FW/fw.log\"; cat \"$2\" >>\"$FW/fw.log\"; "
+                        "exit $(cat \"$FW/nft_status\" 2>/dev/null || echo 0); fi\n"
+                        "echo \"nft $*\" >>\"$FW/fw.log\"\n"
+                        "exit $(cat \"$FW/list_status\" 2>/dev/null || echo 0)\n");
+    }
+    static void add_client(int slot, const char *mac)
+    {
+        ClientRecord &rec = client_table[slot];
+        set_client_mac(rec, mac);
+        rec.valid = 1;
+        rec.free = 0;
+    }
+    std::string fw_log() const { return slurp(dir_ + "/fw.log"); }
+    void clear_log() const { unlink((dir_ + "/fw.log").c_str()); }
+    // The log of one whole write of the table with these lines of devices.
+    std::string write(const std::string &devices) const
+    {
+        return "ip neigh show\nnft -f\ninclude \"" + table_ + "\"\n" + devices;
+    }
+
+    std::string bin_, table_, leases_;
+};
+
+const std::string kDeviceA = "add element inet kids macs { aa:bb:cc:dd:ee:01 }\n"
+                             "add element inet kids v4 { 198.51.100.100 }\n"
+                             "add element inet kids v6 { 2001:db8:1::100 }\n";
+const std::string kDeviceB = "add element inet kids macs { aa:bb:cc:dd:ee:02 }\n"
+                             "add element inet kids v4 { 198.51.100.101 }\n";
+const std::string kEndA = "conntrack -D -f ipv4 -s 198.51.100.100\n"
+                          "conntrack -D -f ipv4 -r 198.51.100.100\n"
+                          "conntrack -D -f ipv6 -s 2001:db8:1::100\n"
+                          "conntrack -D -f ipv6 -r 2001:db8:1::100\n";
+
+TEST_F(Firewall, FirstPassBuildsTheTableWithEveryBlockedDevice)
+{
+    client_table[0].blocked = 1;
+    client_table[1].blocked = 1;
+    firewall_layer.restore(1000);
+    EXPECT_EQ(fw_state, FW_ON);
+    // The very file the daemon wrote, through its descriptor, also kept
+    // in the folder.
+    std::string path = slurp(dir_ + "/nft_path");
+    EXPECT_EQ(path.rfind("/proc/" + std::to_string(getpid()) + "/fd/", 0), 0u) << path;
+    EXPECT_EQ(slurp(dir_ + "/firewall.nft"), "include \"" + table_ + "\"\n" + kDeviceA + kDeviceB);
+    EXPECT_EQ(fw_log(), write(kDeviceA + kDeviceB) + kEndA +
+                            "conntrack -D -f ipv4 -s 198.51.100.101\n"
+                            "conntrack -D -f ipv4 -r 198.51.100.101\n");
+}
+
+TEST_F(Firewall, BlockAddsTheDeviceThenEndsItsConnectionsUnblockTakesItOut)
+{
+    firewall_layer.restore(1000);
+    clear_log();
+    set_acl(client_table[0], 0);
+    EXPECT_EQ(fw_log(), write(kDeviceA) + kEndA);
+    EXPECT_EQ(log(), acl_log("ACLAddEntry", kA));
+
+    clear_log();
+    set_acl(client_table[1], 0);
+    EXPECT_EQ(fw_log(), write(kDeviceA + kDeviceB) +
+                            "conntrack -D -f ipv4 -s 198.51.100.101\n"
+                            "conntrack -D -f ipv4 -r 198.51.100.101\n");
+
+    clear_log();
+    set_acl(client_table[0], 1);
+    EXPECT_EQ(fw_log(), write(kDeviceB));  // no connection ends at an unblock
+}
+
+// A station held without a slot is blocked on every path as a client is,
+// and leaves the table with its release.
+TEST_F(Firewall, HeldStationsAreInTheTableUntilReleased)
+{
+    const std::string held = "add element inet kids macs { aa:bb:cc:dd:ee:03 }\n";
+    firewall_layer.restore(1000);
+    clear_log();
+    global_new_devices = NEW_HOLD;
+    hold_station("aa:bb:cc:dd:ee:03", 1000);
+    EXPECT_EQ(fw_log(), write(held));
+
+    clear_log();
+    set_acl(client_table[0], 0);
+    EXPECT_EQ(fw_log(), write(held + kDeviceA) + kEndA);
+
+    clear_log();
+    global_new_devices = NEW_ALLOW;
+    int connected[MAX_CLIENTS] = {};
+    tend_new_devices(connected, 1001);
+    EXPECT_EQ(fw_log(), write(kDeviceA));
+    EXPECT_FALSE(any_held());
+}
+
+TEST_F(Firewall, TableLookedAtOnceAMinuteAndWrittenAgainWhenGone)
+{
+    client_table[0].blocked = 1;
+    firewall_layer.restore(1000);
+    clear_log();
+    for (uint32_t t = 1001; t < 1060; t++)
+        firewall_layer.restore(t);
+    EXPECT_EQ(fw_log(), "");
+    firewall_layer.restore(1060);
+    EXPECT_EQ(fw_log(), "nft list table inet kids\n");
+
+    clear_log();
+    spew(dir_ + "/list_status", "1\n");  // nft flush ruleset
+    firewall_layer.restore(1120);
+    EXPECT_EQ(fw_log(), "nft list table inet kids\n" + write(kDeviceA) + kEndA);
+    EXPECT_EQ(fw_state, FW_ON);
+}
+
+TEST_F(Firewall, FailingNftLeavesBlocksToWifiUntilItWorksAgain)
+{
+    struct Case {
+        const char *name;
+        bool missing;  // no nft at all, else one that refuses the table
+    } cases[] = {{"missing", true}, {"refusing", false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fw_state = FW_UNKNOWN;
+        client_table[0].blocked = client_table[1].blocked = 0;
+        std::string path = getenv("PATH");
+        if (c.missing) {
+            // Never the machine's own nft: a PATH without the sbin folders.
+            ASSERT_NE(access("/usr/bin/nft", X_OK), 0);
+            unlink((bin_ + "/nft").c_str());
+            setenv("PATH", (bin_ + ":" BUILD_BIN ":/usr/bin").c_str(), 1);
+        } else {
+            spew(dir_ + "/nft_status", "1\n");
+        }
+        clear_log();
+        firewall_layer.restore(1000);
+        EXPECT_EQ(fw_state, FW_OFF);
+        clear_log();
+        unlink((root_ + "/sim/log").c_str());
+        set_acl(client_table[0], 0);  // the Wi-Fi lists only; no nft, no conntrack
+        EXPECT_EQ(log(), acl_log("ACLAddEntry", kA));
+        EXPECT_EQ(fw_log(), "");
+        firewall_layer.restore(1059);
+        EXPECT_EQ(fw_log(), "");
+
+        if (c.missing) {
+            make_nft();
+            setenv("PATH", path.c_str(), 1);
+        } else
+            unlink((dir_ + "/nft_status").c_str());
+        firewall_layer.restore(1060);
+        EXPECT_EQ(fw_state, FW_ON);
+        EXPECT_EQ(fw_log(), write(kDeviceA) + kEndA);
+    }
+}
+
+TEST_F(Firewall, WithoutItsDefinitionTheLayerDoesNothing)
+{
+    unlink(table_.c_str());
+    firewall_layer.restore(1000);
+    EXPECT_EQ(fw_state, FW_ABSENT);
+    set_acl(client_table[0], 0);
+    firewall_layer.restore(2000);
+    EXPECT_EQ(fw_log(), "");
+    EXPECT_EQ(log(), acl_log("ACLAddEntry", kA));
+}
+
+TEST_F(Firewall, AddressesThatAreNotAddressesReachNoCommandLine)
+{
+    spew(leases_, "1700000000 aa:bb:cc:dd:ee:01 198.51.100.1;flush phone *\n");
+    spew(dir_ + "/neighbours", "1.2.3.4}; dev br-lan lladdr aa:bb:cc:dd:ee:01 STALE\n"
+                          "-s dev br-lan lladdr aa:bb:cc:dd:ee:01 STALE\n"
+                          "fe80::1 dev br-lan lladdr aa:bb:cc:dd:ee:01 STALE\n");
+    firewall_layer.restore(1000);
+    clear_log();
+    set_acl(client_table[0], 0);
+    EXPECT_EQ(fw_log(), write("add element inet kids macs { aa:bb:cc:dd:ee:01 }\n"
+                              "add element inet kids v6 { fe80::1 }\n") +
+                            "conntrack -D -f ipv6 -s fe80::1\nconntrack -D -f ipv6 -r fe80::1\n");
+}
+
+TEST(AddressOk, TakesOnlyAddressTexts)
+{
+    struct Case {
+        const char *text;
+        bool ok;
+    } cases[] = {
+        {"198.51.100.100", true}, {"0.0.0.0", true},      {"255.255.255.255", true},
+        {"2001:db8:1::100", true}, {"::ffff:1.2.3.4", true}, {"", false},
+        {"256.1.1.1", false},      {"1.2.3", false},        {"1.2.3.4.5", false},
+        {"1.2.3.04a", false},      {"0001.2.3.4", false},   {"1..2.3", false},
+        {"-1.2.3.4", false},       {"1.2.3.4 ", false},     {"1.2.3.4;", false},
+        {"fe80::1%br-lan", false}, {"{ 1.2.3.4 }", false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(address_ok(c.text), c.ok) << c.text;
+    // At most 45 characters, the longest IPv6 text.
+    EXPECT_TRUE(address_ok(("::" + std::string(43, 'a')).c_str()));
+    EXPECT_FALSE(address_ok(("::" + std::string(44, 'a')).c_str()));
+}
+
+}  // namespace
