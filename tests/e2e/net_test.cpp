@@ -286,18 +286,20 @@ TEST_F(NetTest, ABootedRouterHasItsNetworkAndTools)
 }
 
 // A router without a network has one of its own for each run, with a
-// loopback only: its nft changes nothing of the machine's.
+// loopback only, and no nft or conntrack: nothing it runs reaches the
+// machine's network or firewall.
 TEST(NetIsolation, ARunWithoutNetworkHasItsOwn)
 {
     if (std::string why = RouterNet::unavailable(); !why.empty())
         GTEST_SKIP() << why;
     Router r;
     const std::string machine = host_network();
-    ::Run made = r.run({"sh", "-c", "nft add table inet probe && nft list tables; ip -o link"});
+    ::Run made = r.run({"sh", "-c", "ip -o link; nft add table inet probe 2>/dev/null; echo nft $?; "
+                                    "conntrack -L 2>/dev/null; echo conntrack $?"});
     EXPECT_EQ(made.status, 0) << made.err;
-    EXPECT_EQ(made.out.substr(0, made.out.find(':')), "table inet probe\n1");
-    EXPECT_EQ(made.out.find("2:"), std::string::npos) << made.out;  // the loopback alone
-    EXPECT_EQ(r.run({"nft", "list", "tables"}).out, "");
+    EXPECT_EQ(made.out.substr(0, 2), "1:") << made.out;
+    EXPECT_EQ(made.out.find("\n2:"), std::string::npos) << made.out;  // the loopback alone
+    EXPECT_NE(made.out.find("\nnft 127\nconntrack 127\n"), std::string::npos) << made.out;
     EXPECT_EQ(host_network(), machine);
 }
 
