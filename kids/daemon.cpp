@@ -12,6 +12,7 @@
 
 #include "children.h"
 #include "files.h"
+#include "firewall.h"
 #include "kids_lock.h"
 #include "layers.h"
 #include "state.h"
@@ -132,6 +133,7 @@ int get_client_list(uint32_t now_mono)
 {
     int connected[MAX_CLIENTS];
     scan_stations(connected, now_mono);
+    count_traffic(connected);
     static StatusFile sf;
     status_begin(sf, kids_dir);
     PassClock clock = pass_clock(now_mono);
@@ -210,6 +212,7 @@ int run_daemon(int argc, char **argv, bool detach)
             // Cleared first: a signal during the reload asks for another.
             reload_requested = 0;
             read_global_settings();
+            load_count_time();
             read_children();
             take_levers(true);
             scan_conf_files();

@@ -11,10 +11,12 @@
 #include "status.h"
 #include "common/console.h"
 #include "common/number.h"
+#include "common/text.h"
 
 const char *fw_table_file = "/etc/kids.nft";
 const char *fw_lease_file = LEASE_FILE;
 FwState fw_state;
+bool count_active;
 
 namespace {
 
@@ -27,8 +29,11 @@ char neigh_path[STATUS_PATH_SIZE];
 int out;
 bool whole;
 
-// Where the output of nft list and conntrack goes: /dev/null.
+// Where the output of conntrack goes: /dev/null.
 int quiet = -1;
+// The last look read the counts, and the table was not written anew
+// without them since.
+bool counted;
 
 using AddressFn = void (*)(const char *address, const char *family);
 
@@ -128,6 +133,9 @@ bool write_table(const ClientRecord *rec)
         console_printf("kids:firewall:%d:blocks reach %s\n", __LINE__,
                        ok ? "the firewall" : "Wi-Fi only!");
     fw_state = ok ? FW_ON : FW_OFF;
+    // The table starts its counts afresh.
+    for (ClientRecord &c : client_table)
+        c.sent = 0;
     return ok;
 }
 
@@ -150,6 +158,28 @@ void fw_carry_out(ClientRecord &rec)
         end_connections(rec.mac);
 }
 
+// `nft list table inet kids` into KIDS_DIR/firewall.list, read back
+// through the daemon's own descriptor for the counts; true when nft
+// listed the table.
+bool look()
+{
+    static const char *const list[] = {"nft", "list", "table", "inet", "kids", nullptr};
+    char path[STATUS_PATH_SIZE];
+    snprintf(path, sizeof path, "%s/firewall.list", kids_dir);
+    int fd = create_fd_afresh(path);
+    bool ok = run_and_wait(list, fd < 0 ? quiet : fd);
+    snprintf(path, sizeof path, "/proc/%d/fd/%d", getpid(), fd);
+    FILE *f = ok && fd >= 0 ? fopen(path, "re") : nullptr;
+    counted = f;
+    if (f) {
+        read_traffic(f);
+        fclose(f);
+    }
+    if (fd >= 0)
+        close(fd);
+    return ok;
+}
+
 void fw_restore(uint32_t now_mono)
 {
     if (fw_state == FW_ABSENT ||
@@ -164,9 +194,9 @@ void fw_restore(uint32_t now_mono)
         }
         quiet = open("/dev/null", O_WRONLY | O_CLOEXEC);
     }
-    static const char *const list[] = {"nft", "list", "table", "inet", "kids", nullptr};
-    if (fw_state == FW_ON && run_and_wait(list, quiet))
+    if (fw_state == FW_ON && look())
         return;
+    counted = false;
     // Built, or back after a firewall restart: connections made meanwhile
     // (and offloaded past the forward chain) end.
     if (write_table(nullptr))
@@ -193,4 +223,63 @@ bool address_ok(const char *text)
         parts++;
     } while (*p++ == '.');
     return parts == 4 && !p[-1];
+}
+
+void read_count_time(const char *text)
+{
+    static char told[48];
+    const char *w = text + strspn(text, " \t");
+    size_t n = strcspn(w, " \t");
+    bool whole = !w[n + strspn(w + n, " \t")];
+    count_active = whole && n == 6 && strncasecmp(w, "active", 6) == 0;
+    bool bad = n && !count_active && !(whole && n == 9 && strncasecmp(w, "connected", 9) == 0);
+    if (bad && strcmp(told, text) != 0)
+        console_printf("kids:count_time:%d:global_CountTime '%.40s' read as connected\n", __LINE__,
+                       text);
+    copy_text(told, bad ? text : "", sizeof told);
+}
+
+void read_traffic(FILE *f)
+{
+    for (ClientRecord &c : client_table)
+        c.traffic = TRAFFIC_STALE;
+    // An element a line: "MAC counter packets N bytes N expires T,", the
+    // first after "elements = { ".
+    char line[160];
+    for (LineRead got; (got = read_line(f, line, sizeof line)) != LineRead::end;) {
+        char *p = line + strspn(line, "\t ");
+        if (strncmp(p, "elements = { ", 13) == 0)
+            p += 13;
+        const char *b = strstr(p, " bytes ");
+        uint8_t mac[6];
+        if (got != LineRead::ok || !b || p[MAC_TEXT_LEN] != ' ')
+            continue;
+        p[MAC_TEXT_LEN] = '\0';
+        int slot = mac_bytes_of(mac, p) ? find_station(mac) : -1;
+        if (slot < 0)
+            continue;
+        // Modulo 2^32, not saturated: a count past 4 GiB still moves.
+        uint32_t bytes = 0;
+        for (b += 7; *b >= '0' && *b <= '9'; b++)
+            bytes = bytes * 10 + static_cast<uint32_t>(*b - '0');
+        ClientRecord &c = client_table[slot];
+        uint32_t moved = bytes - (bytes >= c.sent ? c.sent : 0);
+        c.traffic = (moved ? TRAFFIC_SEEN : 0) | (moved > ACTIVE_BYTES ? TRAFFIC_ACTIVE : 0);
+        c.sent = bytes;
+    }
+    for (ClientRecord &c : client_table)
+        if (c.traffic & TRAFFIC_STALE) {
+            c.traffic = 0;
+            c.sent = 0;
+        }
+}
+
+void count_traffic(int connected[MAX_CLIENTS])
+{
+    if (fw_state != FW_ON || !counted)
+        return;
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+        int t = client_table[i].traffic;
+        connected[i] = count_active ? (t & TRAFFIC_ACTIVE) != 0 : connected[i] | (t & TRAFFIC_SEEN);
+    }
 }

@@ -30,11 +30,29 @@
 // "kids:firewall:LINE:blocks reach the firewall". Without the
 // definition file (a build without it) the layer does nothing at all.
 //
+// Traffic: the table's set `seen` counts the bytes each MAC sends through
+// the router (after the drops). The minute's look reads its listing from a
+// file (KIDS_DIR/firewall.list, through the daemon's own descriptor) and
+// notes for each client whether its count moved since the last look
+// (TRAFFIC_SEEN) and by more than ACTIVE_BYTES (TRAFFIC_ACTIVE); that holds
+// until the next look. A count lower than the last read started again (an
+// element timed out) and is new traffic whole; every write of the table
+// starts the counts at 0. A device is seen on a cable this way, and under
+// global_CountTime active its time counts only in minutes of traffic. Only
+// what a device sends is keyed by its MAC at the forward hook, so the
+// threshold is of that: a download sends about 2% of its bytes back as
+// acknowledgements, so 10 kB is about 0.5 MB fetched a minute. A video
+// (even 240p sends 40 kB), a game, browsing pass it; an idle phone's
+// keep-alives (well under 1 kB) do not. Without the layer (no nft, no
+// definition) nothing is read: cable devices are not seen and `active`
+// counts as `connected`, which counts more.
+//
 // Cost: no process in a steady pass; one a minute; on a decision `ip`,
 // `nft`, and at a block two `conntrack` per address. Single-threaded.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "layers.h"
 
@@ -52,3 +70,28 @@ extern FwState fw_state;
 // four numbers up to 255, or (with a ':') only hexadecimal digits, colons
 // and dots, at most 45 characters, as the kernel writes IPv6.
 bool address_ok(const char *text);
+
+// Traffic, as the last look read it (ClientRecord::traffic).
+constexpr uint32_t ACTIVE_BYTES = 10000;  // a minute's sending that counts as use
+enum : uint8_t { TRAFFIC_SEEN = 1, TRAFFIC_ACTIVE = 2, TRAFFIC_STALE = 4 };
+
+// kidsconf's global_CountTime: false `connected` (the default), true
+// `active`.
+extern bool count_active;
+// The option's text: "connected" or "active" in any letter case, blanks
+// around it aside; nothing at all is connected. Anything else is
+// connected, which counts more, and told on the console once until a good
+// one is read: "kids:count_time:LINE:global_CountTime 'X' read as
+// connected".
+void read_count_time(const char *text);
+
+// A listing of the table (`nft list table inet kids`) into each client's
+// traffic and sent: the bytes of its element of `seen`, 0 when it has none.
+void read_traffic(FILE *f);
+
+// The station scan's connected[] as the pass counts it, while the last
+// look read the counts: under connected a client whose traffic moved is
+// connected too (a cable); under active only one that passed ACTIVE_BYTES
+// is. Without counts read (no layer, nft failing, the first minute) the
+// association alone counts.
+void count_traffic(int connected[MAX_CLIENTS]);

@@ -13,7 +13,8 @@ constexpr char kB[] = "aa:bb:cc:dd:ee:02";
 // The layer with stand-ins of nft, conntrack and ip on PATH that log their
 // arguments (nft -f the text it was given instead of its path, which goes
 // to nft_path) to fw.log: nft exits with
-// the number in nft_status (list: list_status), ip prints the file neighbours.
+// the number in nft_status (list: list_status, printing the file listing),
+// ip prints the file neighbours.
 class Firewall : public SimRoot {
 protected:
     void SetUp() override
@@ -47,6 +48,7 @@ protected:
         fw_table_file = "/etc/kids.nft";
         fw_lease_file = "/tmp/dhcp.leases";
         fw_state = FW_UNKNOWN;
+        count_active = false;
         unsetenv("FW");
         SimRoot::TearDown();
     }
@@ -62,6 +64,7 @@ protected:
                         "echo \"nft -f\" >>\"$FW/fw.log\"; cat \"$2\" >>\"$FW/fw.log\"; "
                         "exit $(cat \"$FW/nft_status\" 2>/dev/null || echo 0); fi\n"
                         "echo \"nft $*\" >>\"$FW/fw.log\"\n"
+                        "cat \"$FW/listing\" 2>/dev/null\n"
                         "exit $(cat \"$FW/list_status\" 2>/dev/null || echo 0)\n");
     }
     static void add_client(int slot, const char *mac)
@@ -232,6 +235,150 @@ TEST_F(Firewall, AddressesThatAreNotAddressesReachNoCommandLine)
     EXPECT_EQ(fw_log(), write("add element inet kids macs { aa:bb:cc:dd:ee:01 }\n"
                               "add element inet kids v6 { fe80::1 }\n") +
                             "conntrack -D -f ipv6 -s fe80::1\nconntrack -D -f ipv6 -r fe80::1\n");
+}
+
+// `nft list table inet kids` as nft 1.0.6 prints it, with the counts of
+// set seen: A sent a bytes, B b bytes; another MAC (the WAN side's), a
+// blocked MAC without a count, and C none.
+std::string listing(long a, long b)
+{
+    return "table inet kids {\n"
+           "\tset macs {\n"
+           "\t\ttype ether_addr\n"
+           "\t\telements = { f0:18:98:aa:bb:03 }\n"
+           "\t}\n\n"
+           "\tset seen {\n"
+           "\t\ttype ether_addr\n"
+           "\t\tsize 1024\n"
+           "\t\tflags dynamic,timeout\n"
+           "\t\tcounter\n"
+           "\t\ttimeout 10m\n"
+           "\t\telements = { 0a:5c:79:5b:f7:4e counter packets 3 bytes 468 expires 9m58s912ms,\n" +
+           (a < 0 ? "" : "\t\t\t     aa:bb:cc:dd:ee:01 counter packets 3 bytes " + std::to_string(a) +
+                             " expires 9m59s936ms,\n") +
+           "\t\t\t     aa:bb:cc:dd:ee:02 counter packets 9 bytes " + std::to_string(b) +
+           " expires 5m1s2ms }\n"
+           "\t}\n\n"
+           "\tchain forward {\n"
+           "\t\ttype filter hook forward priority filter - 10; policy accept;\n"
+           "\t\tether saddr @macs drop\n"
+           "\t\tupdate @seen { ether saddr }\n"
+           "\t}\n"
+           "}\n";
+}
+
+void read_listing(const std::string &text)
+{
+    FILE *f = fmemopen(const_cast<char *>(text.data()), text.size(), "r");
+    ASSERT_TRUE(f);
+    read_traffic(f);
+    fclose(f);
+}
+
+// Each look against the one before: moved at all is seen, by more than
+// ACTIVE_BYTES active; a count that went back (the element timed out and
+// came again) is new traffic whole; no element is no traffic.
+TEST_F(Firewall, CountsMovedSinceTheLastLookAreTrafficAndActiveUse)
+{
+    add_client(2, "f0:18:98:aa:bb:03");
+    struct Case {
+        const char *what;
+        long a, b;                   // bytes listed (a < 0: A has no element)
+        uint8_t traffic_a, traffic_b;
+    } cases[] = {
+        {"first look: all of it is new", 384, 20000, TRAFFIC_SEEN, TRAFFIC_SEEN | TRAFFIC_ACTIVE},
+        {"no move", 384, 20000, 0, 0},
+        {"a threshold's worth is not active", 385, 30000, TRAFFIC_SEEN, TRAFFIC_SEEN},
+        {"one byte past it is", 385, 40001, 0, TRAFFIC_SEEN | TRAFFIC_ACTIVE},
+        {"went back: started again", 100, 12000, TRAFFIC_SEEN, TRAFFIC_SEEN | TRAFFIC_ACTIVE},
+        {"timed out: nothing", -1, 12000, 0, 0},
+        {"back again", 50, 12000, TRAFFIC_SEEN, 0},
+        {"past 4 GiB it still moves", 4294967000L, 12000, TRAFFIC_SEEN | TRAFFIC_ACTIVE, 0},
+        {"and wraps", 4294967396L, 12000, TRAFFIC_SEEN, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        read_listing(listing(c.a, c.b));
+        EXPECT_EQ(client_table[0].traffic, c.traffic_a);
+        EXPECT_EQ(client_table[1].traffic, c.traffic_b);
+        EXPECT_EQ(client_table[0].sent, static_cast<uint32_t>(c.a < 0 ? 0 : c.a));
+        EXPECT_EQ(client_table[2].traffic, 0);  // blocked, no element
+        EXPECT_EQ(client_table[2].sent, 0u);
+    }
+}
+
+TEST_F(Firewall, LinesThatAreNoElementCountNothing)
+{
+    read_listing("\t\telements = { aa:bb:cc:dd:ee:01 counter packets 3 bytes 99999 expires 1s,\n"
+                 "\t\t\t     aa:bb:cc:dd:ee:02x counter packets 3 bytes 99999 expires 1s,\n"
+                 "\t\t\t     aa:bb:cc:dd:ee:0g counter packets 3 bytes 99999 expires 1s,\n"
+                 "\t\t\t     aa:bb:cc:dd:ee:02 " + std::string(200, 'x') + " bytes 99999\n");
+    EXPECT_EQ(client_table[0].traffic, TRAFFIC_SEEN | TRAFFIC_ACTIVE);
+    EXPECT_EQ(client_table[1].traffic, 0);
+    EXPECT_EQ(client_table[1].sent, 0u);
+}
+
+// The minute's look reads the counts; connected[] then takes them: under
+// connected a cable device (A) that sent is connected; under active only
+// what passed the threshold counts, associated or not (B idle on Wi-Fi).
+TEST_F(Firewall, TheLookCountsCableDevicesAndActiveUse)
+{
+    struct Case {
+        const char *what;
+        bool active;
+        int a, b;  // connected[] after the look, A sent 20000, B nothing
+    } cases[] = {{"connected", false, 1, 1}, {"active", true, 1, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        count_active = c.active;
+        fw_state = FW_UNKNOWN;
+        spew(dir_ + "/listing", listing(0, 0));
+        firewall_layer.restore(1000);  // built: no counts read yet
+        int connected[MAX_CLIENTS] = {0, 1};
+        count_traffic(connected);
+        EXPECT_EQ(connected[0], 0) << "the association alone";
+        EXPECT_EQ(connected[1], 1);
+
+        spew(dir_ + "/listing", listing(20000, 0));
+        clear_log();
+        firewall_layer.restore(1060);
+        EXPECT_EQ(fw_log(), "nft list table inet kids\n");  // one process, as before
+        EXPECT_EQ(slurp(dir_ + "/firewall.list"), listing(20000, 0));
+        count_traffic(connected);
+        EXPECT_EQ(connected[0], c.a);
+        EXPECT_EQ(connected[1], c.b);
+
+        // A table written anew starts counting at 0.
+        set_acl(client_table[1], 0);
+        EXPECT_EQ(client_table[0].sent, 0u);
+        set_acl(client_table[1], 1);
+
+        // A look that fails (the table gone) leaves the association alone.
+        spew(dir_ + "/list_status", "1\n");
+        firewall_layer.restore(1120);
+        unlink((dir_ + "/list_status").c_str());
+        int again[MAX_CLIENTS] = {0, 1};
+        count_traffic(again);
+        EXPECT_EQ(again[0], 0);
+        EXPECT_EQ(again[1], 1);
+    }
+}
+
+TEST(CountTime, ConnectedUnlessActiveIsWritten)
+{
+    struct Case {
+        const char *text;
+        bool active;
+    } cases[] = {
+        {"", false},        {"connected", false}, {"active", true},        {"Active", true},
+        {" ACTIVE\t", true}, {"activ", false},     {"active x", false},     {"actively", false},
+        {"1", false},       {" connected ", false}, {"inactive", false},
+    };
+    for (const Case &c : cases) {
+        read_count_time(c.text);
+        EXPECT_EQ(count_active, c.active) << "'" << c.text << "'";
+    }
+    count_active = false;
 }
 
 TEST(AddressOk, TakesOnlyAddressTexts)

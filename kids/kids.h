@@ -59,6 +59,10 @@ struct ClientRecord {
     // well-formed MAC (a free slot), and no station matches the slot.
     uint8_t mac_bytes[6];
     uint8_t mac_ok;
+    // What it sends through the router, as the firewall layer's minute
+    // look last read it: TRAFFIC_* bits and the byte count (firewall.h).
+    uint8_t traffic;
+    uint32_t sent;
 };
 
 extern ClientRecord client_table[MAX_CLIENTS];
@@ -374,8 +378,11 @@ void update_clients(const int connected[MAX_CLIENTS], const PassClock &clock,
 // ---- kidsconf save and load -------------------------------------------------
 
 // Global flags from kidsconf.global, then a fresh global_settings file
-// (written whole, like the conf files).
+// (written whole, like the conf files); global_CountTime with them.
 void load_global_flags();
+// kidsconf.global.global_CountTime into count_active (firewall.h): at
+// start-up and at every SIGUSR1.
+void load_count_time();
 // Client sections 0, 1, ... up to the first without a MAC (at most
 // MAX_CLIENTS are counted).
 int count_client_sections();

@@ -6,6 +6,7 @@
 #include <strings.h>
 
 #include "files.h"
+#include "firewall.h"
 #include "kids.h"
 #include "uci_utils.h"
 #include "common/number.h"
@@ -32,8 +33,15 @@ void section_set(int n, const char *option, const char *value)
 
 }  // namespace
 
+void load_count_time()
+{
+    read_count_time(uci_safe_get("kidsconf.global.global_CountTime"));
+    uci_free();
+}
+
 void load_global_flags()
 {
+    load_count_time();
     global_timer_on = dec(uci_safe_get("kidsconf.global.global_TimerEnabled"));
     global_schedule_on = dec(uci_safe_get("kidsconf.global.global_ScheduleEnabled"));
     read_new_devices(uci_safe_get("kidsconf.global.global_NewDevices"),
