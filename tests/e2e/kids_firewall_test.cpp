@@ -61,6 +61,43 @@ TEST_F(KidsFirewall, WithoutNftTheListsBlockAndTheConsoleSaysSoOnce)
     EXPECT_EQ(console_lines("kids:firewall:"), told);
 }
 
+// kidsconf's global section with global_CountTime (and the timer on).
+std::string count_time(const std::string &value)
+{
+    return kidsconf_text(true, false, {}) + "\toption global_CountTime '" + value + "'\n";
+}
+
+// A word that is neither connected nor active is read as connected, which
+// counts more, and told once.
+TEST_F(KidsFirewall, CountTimeNotReadableIsConnectedAndToldOnce)
+{
+    kidsconf(count_time("activ"));
+    stations("ra0", {B});
+    conf(Conf{.mac = B, .timer = 1, .set_time = "0:10"});
+    start_daemon();
+    wait_remaining_at_most(B, 9 * 60);
+    Lines told = console_lines("kids:count_time:");
+    ASSERT_EQ(told.size(), 1u) << r.read("dev/console");
+    EXPECT_TRUE(std::regex_match(
+        told[0], std::regex("kids:count_time:[0-9]+:global_CountTime 'activ' read as connected")))
+        << told[0];
+    usr1();
+    EXPECT_EQ(console_lines("kids:count_time:"), told);
+}
+
+// Without the firewall layer's counts (here no nft) active counts the
+// association, as connected does.
+TEST_F(KidsFirewall, ActiveWithoutCountsCountsTheAssociation)
+{
+    r.write("sim/faults", "missing nft\n");
+    kidsconf(count_time("active"));
+    stations("ra0", {B});
+    conf(Conf{.mac = B, .timer = 1, .set_time = "0:10"});
+    start_daemon();
+    wait_remaining_at_most(B, 8 * 60);
+    EXPECT_EQ(console_lines("kids:count_time:"), Lines{});
+}
+
 // Why a test cannot have the router's network, or "".
 std::string no_network()
 {
@@ -123,6 +160,28 @@ protected:
         conf(c);
         usr1();
     }
+
+    // A device that sends to the WAN host's echo until `stop` exists: a
+    // line of `bytes` bytes every fifth of a second (of real time: at the
+    // daemon's speed of 60, many a minute).
+    class Sender {
+    public:
+        Sender(const KidsNet &t, const std::string &mac, int bytes) : stop_(t.r.path("sim/stop-" + mac))
+        {
+            std::string cmd = "while [ ! -e " + stop_ + " ]; do head -c " + std::to_string(bytes) +
+                              " /dev/zero; echo; sleep 0.2; done | nc -q 1 -w 5 " + kWan4 + " 7 >/dev/null";
+            thread_ = std::thread([&t, mac, cmd] { t.client(mac, cmd); });
+        }
+        ~Sender()
+        {
+            ::Run touch = host("touch " + stop_);
+            thread_.join();
+        }
+
+    private:
+        std::string stop_;
+        std::thread thread_;
+    };
 
     bool netted_ = false;
 };
@@ -206,6 +265,66 @@ TEST_F(KidsNet, AFlushedRulesetHasTheBlockBackWithinAMinute)
                            kAnyPasses));
     expect_reach(A, false);
     EXPECT_EQ(console_lines("kids:firewall:"), Lines{});
+}
+
+// A pass takes at least a second of the daemon's clock: so many passes are
+// ten minutes of it at least, more than any wait below needs.
+constexpr size_t kMinutes = 600;
+
+// A device on a cable counts while it sends through the router: A's three
+// minutes run out and it is blocked on every path; C, plugged in but
+// silent, uses nothing.
+TEST_F(KidsNet, ACableDeviceCountsWhileItSendsAndIsBlockedAtItsLimit)
+{
+    kidsconf(kidsconf_text(true, false, {}));
+    plug(A, "lan");
+    plug(C, "lan");
+    conf(Conf{.mac = A, .timer = 1, .set_time = "0:03"});
+    conf(Conf{.mac = C, .timer = 1, .set_time = "0:03"});
+    start_daemon();
+    {
+        Sender sending(*this, A, 100);
+        EXPECT_TRUE(wait_until([&] { return status_of(A).find("\"connected\":true") != std::string::npos; },
+                               kMinutes))
+            << status_of(A);
+        ASSERT_TRUE(wait_until([&] { return acl_commands(A).size() >= kAclIfs.size(); }, kMinutes))
+            << status_of(A);
+        wait_passes(1);
+        EXPECT_EQ(remaining(A), 0) << status_of(A);
+    }
+    std::string c = status_of(C);
+    EXPECT_EQ(remaining_in(status(), C), 3 * 60) << c;
+    EXPECT_NE(c.find("\"connected\":false"), std::string::npos) << c;
+    EXPECT_EQ(acl_commands(C), Lines{});
+    expect_reach(A, false);
+}
+
+// Under active a device's time counts only in minutes of use: B, associated
+// but idle, uses nothing once the counts are read (at most the first
+// minute, before them); C, streaming, uses its five minutes and is blocked.
+TEST_F(KidsNet, UnderActiveAnIdleDeviceUsesNothingAndAStreamingOneItsTime)
+{
+    kidsconf(count_time("active"));
+    plug(B, "ra0");
+    plug(C, "rai0");
+    conf(Conf{.mac = B, .timer = 1, .set_time = "0:05"});
+    conf(Conf{.mac = C, .timer = 1, .set_time = "0:05"});
+    start_daemon();
+    long idle = -1;
+    {
+        Sender streaming(*this, C, 8000);  // 40 kB a second of real time
+        long left = -1;
+        ASSERT_TRUE(wait_until([&] { return (left = remaining(C)) >= 0 && left <= 3 * 60; }, kMinutes))
+            << status_of(C);
+        idle = remaining(B);
+        EXPECT_GE(idle, 5 * 60 - 90) << status_of(B);
+        ASSERT_TRUE(wait_until([&] { return acl_commands(C).size() >= kAclIfs.size(); }, kMinutes))
+            << status_of(C);
+        wait_passes(1);
+    }
+    EXPECT_EQ(remaining(C), 0) << status_of(C);
+    EXPECT_EQ(remaining(B), idle) << status_of(B);
+    EXPECT_EQ(acl_commands(B), Lines{});
 }
 
 }  // namespace
