@@ -76,6 +76,15 @@
 # (a second's sleep takes a millisecond; once-a-minute work then runs in
 # most passes, so its CPU figure is no pass's cost) and the iwpriv runs it
 # started (0: a steady run starts no process).
+#
+# KIDS_BENCH_FIREWALL=MINUTES (as root: the router's network) adds the
+# processes the daemon starts with its firewall layer, over MINUTES minutes
+# of its clock (60 times fast: a minute each second) in a steady run: the
+# table's definition installed, four clients plugged in (two on a cable,
+# two on Wi-Fi, one of them streaming to the WAN host), none blocked, once
+# under global_CountTime connected and once under active. Counted with
+# strace (every execve of the daemon's children), the first pass's build of
+# the table apart.
 set -eu
 
 REPO=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd -P)
@@ -409,6 +418,60 @@ for row in ${KIDS_BENCH_ROWS:-116,0 116,10 232,0 232,10 0,0}; do
     IFS=, read -r s b c l <<<"$row"
     row "$s" "${b:-0}" "${c:-100}" "${l:-10000}"
 done
+
+# The firewall run: processes started a minute, by global_CountTime.
+firewall_row() {  # MODE MINUTES
+    local R=$WORK/fw-$1 i port
+    "$SIM" new "$R" >/dev/null
+    : >"$R/tmp/done"
+    cp "$REPO/firmware/kids.nft" "$R/etc/kids.nft"
+    printf "\nconfig global 'global'\n\toption global_TimerEnabled '1'\n\toption global_CountTime '%s'\n" \
+        "$1" >"$R/etc/config/kidsconf"
+    "$SIM" net "$R" >/dev/null
+    for i in 0 1 2 3; do
+        port=lan
+        ((i % 2)) && port=ra0
+        "$SIM" plug "$R" "$(mac "$i")" "$port" >/dev/null
+        printf '%s\n' "MAC=$(mac "$i")" ID=-1 MachineName= TimerOn=1 ScheduleOn=0 SetTime=23:00 \
+            Valid=1 >"$R/tmp/kidstimer/$(mac "$i").conf"
+    done
+    "$SIM" client "$R" "$(mac 1)" sh -c "while [ ! -e '$R/stop' ]; do head -c 8000 /dev/zero; echo;
+        sleep 0.2; done | nc -q 1 -w 5 203.0.113.10 7 >/dev/null" &
+    local sender=$!
+    "$SIM" run "$R" env FT="$FAKETIME_LIB" START="$START" MIN="$2" sh -c '
+        strace -f -qq -e trace=execve -e signal=none -o /tmp/exec \
+            env LD_PRELOAD=$FT FAKETIME="$START x60" kids -f &
+        sleep $((MIN + 1))
+        # env became kids: the first process of the log.
+        kill -TERM "$(awk "{ print \$1; exit }" /tmp/exec)"
+        wait' || :
+    : >"$R/stop"
+    wait "$sender" || :
+    "$SIM" net-down "$R" || :
+    # The daemon's children: every execve but those of env and kids; the
+    # first build (ip neigh, nft -f) apart.
+    awk -v m="$2" -v mode="$1" '
+        /execve\(/ && / = 0$/ {
+            split($0, a, "\\[\""); split(a[2], w, "\"")
+            prog = w[1]; if (prog == "env" || prog == "kids") next
+            split(a[2], b, "\", \""); sub(/".*/, "", b[2])
+            n[prog " " b[2]]++; all++
+        }
+        END {
+            line = ""
+            for (k in n) line = line sprintf("%s%s %d", line == "" ? "" : ", ", k, n[k])
+            printf "   %-9s %d processes in %d minutes: %.2f a minute, the build of the table aside (%s)\n",
+                mode, all, m, (all - 2) / m, line
+        }' "$R/tmp/exec"
+    [ -n "${KIDS_BENCH_KEEP:-}" ] || rm -rf "$R"
+}
+
+if [ -n "${KIDS_BENCH_FIREWALL:-}" ]; then
+    echo
+    echo "== processes the daemon starts with its firewall layer, $KIDS_BENCH_FIREWALL minutes at 60x"
+    firewall_row connected "$KIDS_BENCH_FIREWALL"
+    firewall_row active "$KIDS_BENCH_FIREWALL"
+fi
 
 [ -n "${KIDS_BENCH_MEMORY:-}" ] || exit 0
 

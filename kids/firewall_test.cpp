@@ -251,7 +251,6 @@ std::string listing(long a, long b)
            "\t\ttype ether_addr\n"
            "\t\tsize 1024\n"
            "\t\tflags dynamic,timeout\n"
-           "\t\tcounter\n"
            "\t\ttimeout 10m\n"
            "\t\telements = { 0a:5c:79:5b:f7:4e counter packets 3 bytes 468 expires 9m58s912ms,\n" +
            (a < 0 ? "" : "\t\t\t     aa:bb:cc:dd:ee:01 counter packets 3 bytes " + std::to_string(a) +
@@ -262,7 +261,7 @@ std::string listing(long a, long b)
            "\tchain forward {\n"
            "\t\ttype filter hook forward priority filter - 10; policy accept;\n"
            "\t\tether saddr @macs drop\n"
-           "\t\tupdate @seen { ether saddr }\n"
+           "\t\tmeta pkttype host update @seen { ether saddr counter }\n"
            "\t}\n"
            "}\n";
 }
