@@ -11,7 +11,6 @@
 #include "status.h"
 #include "common/console.h"
 #include "common/number.h"
-#include "common/text.h"
 
 const char *fw_table_file = "/etc/kids.nft";
 const char *fw_lease_file = LEASE_FILE;
@@ -169,7 +168,7 @@ bool look()
     int fd = create_fd_afresh(path);
     bool ok = run_and_wait(list, fd < 0 ? quiet : fd);
     snprintf(path, sizeof path, "/proc/%d/fd/%d", getpid(), fd);
-    FILE *f = ok && fd >= 0 ? fopen(path, "re") : nullptr;
+    FILE *f = ok && fd >= 0 ? fdopen(open(path, O_RDONLY | O_CLOEXEC), "r") : nullptr;
     counted = f;
     if (f) {
         read_traffic(f);
@@ -227,16 +226,14 @@ bool address_ok(const char *text)
 
 void read_count_time(const char *text)
 {
-    static char told[48];
-    const char *w = text + strspn(text, " \t");
-    size_t n = strcspn(w, " \t");
-    bool whole = !w[n + strspn(w + n, " \t")];
-    count_active = whole && n == 6 && strncasecmp(w, "active", 6) == 0;
-    bool bad = n && !count_active && !(whole && n == 9 && strncasecmp(w, "connected", 9) == 0);
-    if (bad && strcmp(told, text) != 0)
+    static bool told;
+    // strncasecmp over the word's end: the whole text.
+    count_active = strncasecmp(text, "active", 7) == 0;
+    bool bad = *text && !count_active && strncasecmp(text, "connected", 10) != 0;
+    if (bad && !told)
         console_printf("kids:count_time:%d:global_CountTime '%.40s' read as connected\n", __LINE__,
                        text);
-    copy_text(told, bad ? text : "", sizeof told);
+    told = bad;
 }
 
 void read_traffic(FILE *f)
@@ -247,15 +244,12 @@ void read_traffic(FILE *f)
     // first after "elements = { ".
     char line[160];
     for (LineRead got; (got = read_line(f, line, sizeof line)) != LineRead::end;) {
-        char *p = line + strspn(line, "\t ");
-        if (strncmp(p, "elements = { ", 13) == 0)
-            p += 13;
-        const char *b = strstr(p, " bytes ");
-        uint8_t mac[6];
-        if (got != LineRead::ok || !b || p[MAC_TEXT_LEN] != ' ')
+        char *mac_end = strstr(line, " counter ");
+        const char *b = strstr(line, " bytes ");
+        if (got != LineRead::ok || !mac_end || !b || mac_end - line < static_cast<int>(MAC_TEXT_LEN))
             continue;
-        p[MAC_TEXT_LEN] = '\0';
-        int slot = mac_bytes_of(mac, p) ? find_station(mac) : -1;
+        *mac_end = '\0';
+        int slot = find_client(mac_end - MAC_TEXT_LEN);
         if (slot < 0)
             continue;
         // Modulo 2^32, not saturated: a count past 4 GiB still moves.
@@ -278,8 +272,9 @@ void count_traffic(int connected[MAX_CLIENTS])
 {
     if (fw_state != FW_ON || !counted)
         return;
+    // TRAFFIC_ACTIVE comes with TRAFFIC_SEEN: t is 0, 1 or 3.
     for (int i = 0; i < MAX_CLIENTS; i++) {
         int t = client_table[i].traffic;
-        connected[i] = count_active ? (t & TRAFFIC_ACTIVE) != 0 : connected[i] | (t & TRAFFIC_SEEN);
+        connected[i] = count_active ? t >> 1 : connected[i] | (t & TRAFFIC_SEEN);
     }
 }

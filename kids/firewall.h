@@ -78,11 +78,10 @@ enum : uint8_t { TRAFFIC_SEEN = 1, TRAFFIC_ACTIVE = 2, TRAFFIC_STALE = 4 };
 // kidsconf's global_CountTime: false `connected` (the default), true
 // `active`.
 extern bool count_active;
-// The option's text: "connected" or "active" in any letter case, blanks
-// around it aside; nothing at all is connected. Anything else is
-// connected, which counts more, and told on the console once until a good
-// one is read: "kids:count_time:LINE:global_CountTime 'X' read as
-// connected".
+// The option's text: "connected" or "active" in any letter case; nothing
+// at all is connected. Anything else is connected, which counts more, and
+// told on the console once until a good value is read:
+// "kids:count_time:LINE:global_CountTime 'X' read as connected".
 void read_count_time(const char *text);
 
 // A listing of the table (`nft list table inet kids`) into each client's

@@ -369,9 +369,9 @@ TEST(CountTime, ConnectedUnlessActiveIsWritten)
         const char *text;
         bool active;
     } cases[] = {
-        {"", false},        {"connected", false}, {"active", true},        {"Active", true},
-        {" ACTIVE\t", true}, {"activ", false},     {"active x", false},     {"actively", false},
-        {"1", false},       {" connected ", false}, {"inactive", false},
+        {"", false},      {"connected", false}, {"active", true},   {"Active", true},
+        {"ACTIVE", true}, {"activ", false},     {"active ", false}, {"actively", false},
+        {"1", false},     {"Connected", false}, {"inactive", false},
     };
     for (const Case &c : cases) {
         read_count_time(c.text);
