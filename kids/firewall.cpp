@@ -239,7 +239,7 @@ void read_count_time(const char *text)
 void read_traffic(FILE *f)
 {
     for (ClientRecord &c : client_table)
-        c.traffic = TRAFFIC_STALE;
+        c.traffic |= TRAFFIC_STALE;
     // An element a line: "MAC counter packets N bytes N expires T,", the
     // first after "elements = { ".
     char line[160];
@@ -258,7 +258,10 @@ void read_traffic(FILE *f)
             bytes = bytes * 10 + static_cast<uint32_t>(*b - '0');
         ClientRecord &c = client_table[slot];
         uint32_t moved = bytes - (bytes >= c.sent ? c.sent : 0);
-        c.traffic = (moved ? TRAFFIC_SEEN : 0) | (moved > ACTIVE_BYTES ? TRAFFIC_ACTIVE : 0);
+        // What a device sent while associated was its Wi-Fi's: the
+        // association alone says when that ended.
+        c.traffic = (moved && !(c.traffic & TRAFFIC_WIFI) ? TRAFFIC_SEEN : 0) |
+                    (moved > ACTIVE_BYTES ? TRAFFIC_ACTIVE : 0);
         c.sent = bytes;
     }
     for (ClientRecord &c : client_table)
@@ -270,11 +273,12 @@ void read_traffic(FILE *f)
 
 void count_traffic(int connected[MAX_CLIENTS])
 {
-    if (fw_state != FW_ON || !counted)
-        return;
-    // TRAFFIC_ACTIVE comes with TRAFFIC_SEEN: t is 0, 1 or 3.
     for (int i = 0; i < MAX_CLIENTS; i++) {
-        int t = client_table[i].traffic;
-        connected[i] = count_active ? t >> 1 : connected[i] | (t & TRAFFIC_SEEN);
+        ClientRecord &c = client_table[i];
+        if (connected[i])
+            c.traffic |= TRAFFIC_WIFI;
+        if (fw_state == FW_ON && counted)
+            connected[i] = count_active ? (c.traffic & TRAFFIC_ACTIVE) != 0
+                                        : connected[i] | (c.traffic & TRAFFIC_SEEN);
     }
 }

@@ -73,7 +73,9 @@ bool address_ok(const char *text);
 
 // Traffic, as the last look read it (ClientRecord::traffic).
 constexpr uint32_t ACTIVE_BYTES = 10000;  // a minute's sending that counts as use
-enum : uint8_t { TRAFFIC_SEEN = 1, TRAFFIC_ACTIVE = 2, TRAFFIC_STALE = 4 };
+// TRAFFIC_WIFI: associated in a pass since the last look; its traffic
+// then makes it no more connected than the association does.
+enum : uint8_t { TRAFFIC_SEEN = 1, TRAFFIC_ACTIVE = 2, TRAFFIC_STALE = 4, TRAFFIC_WIFI = 8 };
 
 // kidsconf's global_CountTime: false `connected` (the default), true
 // `active`.
@@ -89,8 +91,9 @@ void read_count_time(const char *text);
 void read_traffic(FILE *f);
 
 // The station scan's connected[] as the pass counts it, while the last
-// look read the counts: under connected a client whose traffic moved is
-// connected too (a cable); under active only one that passed ACTIVE_BYTES
-// is. Without counts read (no layer, nft failing, the first minute) the
-// association alone counts.
+// look read the counts: under connected a client whose traffic moved and
+// that was not associated meanwhile is connected too (a cable; a Wi-Fi
+// station stays exactly as associated); under active only one that passed
+// ACTIVE_BYTES is, associated or not. Without counts read (no layer, nft
+// failing, the first minute) the association alone counts.
 void count_traffic(int connected[MAX_CLIENTS]);

@@ -318,34 +318,42 @@ TEST_F(Firewall, LinesThatAreNoElementCountNothing)
 }
 
 // The minute's look reads the counts; connected[] then takes them: under
-// connected a cable device (A) that sent is connected; under active only
-// what passed the threshold counts, associated or not (B idle on Wi-Fi).
+// connected a cable device (A) that sent is connected, a Wi-Fi station
+// (B) that sent while associated is connected exactly while associated,
+// and one associated but idle (C) is; under active only what passed the
+// threshold counts, associated or not.
 TEST_F(Firewall, TheLookCountsCableDevicesAndActiveUse)
 {
+    add_client(2, "f0:18:98:aa:bb:03");
     struct Case {
         const char *what;
         bool active;
-        int a, b;  // connected[] after the look, A sent 20000, B nothing
-    } cases[] = {{"connected", false, 1, 1}, {"active", true, 1, 0}};
+        int a, b, c;  // connected[] after the look: A and B sent 20000, B left Wi-Fi
+    } cases[] = {{"connected", false, 1, 0, 1}, {"active", true, 1, 1, 0}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         count_active = c.active;
         fw_state = FW_UNKNOWN;
+        for (int i = 0; i < 3; i++)
+            client_table[i].traffic = 0;
         spew(dir_ + "/listing", listing(0, 0));
         firewall_layer.restore(1000);  // built: no counts read yet
-        int connected[MAX_CLIENTS] = {0, 1};
+        int connected[MAX_CLIENTS] = {0, 1, 1};
         count_traffic(connected);
         EXPECT_EQ(connected[0], 0) << "the association alone";
         EXPECT_EQ(connected[1], 1);
+        EXPECT_EQ(connected[2], 1);
 
-        spew(dir_ + "/listing", listing(20000, 0));
+        spew(dir_ + "/listing", listing(20000, 20000));
         clear_log();
         firewall_layer.restore(1060);
         EXPECT_EQ(fw_log(), "nft list table inet kids\n");  // one process, as before
-        EXPECT_EQ(slurp(dir_ + "/firewall.list"), listing(20000, 0));
-        count_traffic(connected);
-        EXPECT_EQ(connected[0], c.a);
-        EXPECT_EQ(connected[1], c.b);
+        EXPECT_EQ(slurp(dir_ + "/firewall.list"), listing(20000, 20000));
+        int after[MAX_CLIENTS] = {0, 0, 1};
+        count_traffic(after);
+        EXPECT_EQ(after[0], c.a);
+        EXPECT_EQ(after[1], c.b);
+        EXPECT_EQ(after[2], c.c);
 
         // A table written anew starts counting at 0.
         set_acl(client_table[1], 0);
@@ -356,10 +364,11 @@ TEST_F(Firewall, TheLookCountsCableDevicesAndActiveUse)
         spew(dir_ + "/list_status", "1\n");
         firewall_layer.restore(1120);
         unlink((dir_ + "/list_status").c_str());
-        int again[MAX_CLIENTS] = {0, 1};
+        int again[MAX_CLIENTS] = {0, 1, 1};
         count_traffic(again);
         EXPECT_EQ(again[0], 0);
         EXPECT_EQ(again[1], 1);
+        EXPECT_EQ(again[2], 1);
     }
 }
 
