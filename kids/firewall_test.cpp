@@ -3,6 +3,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "children.h"
 #include "kids_fixture.h"
 
 namespace {
@@ -370,6 +371,50 @@ TEST_F(Firewall, TheLookCountsCableDevicesAndActiveUse)
         EXPECT_EQ(again[1], 1);
         EXPECT_EQ(again[2], 1);
     }
+}
+
+// Under active a child's time runs in the minutes in which any of its
+// devices is active: A on a cable, then B on Wi-Fi (associated all along).
+TEST_F(Firewall, UnderActiveAChildCountsWhileAnyOfItsDevicesIsActive)
+{
+    (void)!system(("mkdir -p '" + dir_ + "/conf' '" + dir_ + "/save'").c_str());
+    setenv("UCI_CONFDIR", (dir_ + "/conf").c_str(), 1);
+    setenv("UCI_SAVEDIR", (dir_ + "/save").c_str(), 1);
+    const std::string conf = dir_ + "/conf/kidsconf";
+    kids_conf_path = conf.c_str();
+    global_timer_on = 1;
+    spew(conf, "config global 'global'\n\toption global_TimerEnabled '1'\n"
+               "config child 'lena'\n\toption TimerEnabled '1'\n\toption TimerLimit '0:10'\n"
+               "\tlist MAC 'aa:bb:cc:dd:ee:01'\n\tlist MAC 'aa:bb:cc:dd:ee:02'\n");
+    read_children(false);
+    count_active = true;
+    struct {
+        uint32_t at;
+        long a, b;      // bytes listed at the look
+        uint32_t used;  // the child's count after the pass
+    } passes[] = {
+        {1000, 0, 0, 0},          // built; before the first look the association counts
+        {1060, 20000, 0, 60},     // A active
+        {1120, 20000, 0, 120},    // neither: the count stops
+        {1180, 20000, 30001, 120},  // B active
+        {1240, 20000, 30001, 180},
+        {1300, 20000, 30001, 180},
+    };
+    PassClock clock{.now_mono = 0, .date = 20260610, .weekday = 3, .hour = 12, .day_left = 40000};
+    for (const auto &p : passes) {
+        spew(dir_ + "/listing", listing(p.a, p.b));
+        firewall_layer.restore(p.at);
+        int connected[MAX_CLIENTS] = {0, 1};
+        count_traffic(connected);
+        clock.now_mono = p.at;
+        update_clients(connected, clock, nullptr, nullptr);
+        EXPECT_EQ(children[0].used, p.used) << p.at;
+    }
+    spew(conf, "");
+    read_children(false);
+    kids_conf_path = "/etc/config/kidsconf";
+    unsetenv("UCI_CONFDIR");
+    unsetenv("UCI_SAVEDIR");
 }
 
 TEST(CountTime, ConnectedUnlessActiveIsWritten)
