@@ -246,7 +246,8 @@ void read_traffic(FILE *f)
     for (LineRead got; (got = read_line(f, line, sizeof line)) != LineRead::end;) {
         char *mac_end = strstr(line, " counter ");
         const char *b = strstr(line, " bytes ");
-        if (got != LineRead::ok || !mac_end || !b || mac_end - line < static_cast<int>(MAC_TEXT_LEN))
+        if (got != LineRead::ok || !mac_end || !b ||
+            mac_end - line < static_cast<int>(MAC_TEXT_LEN))
             continue;
         *mac_end = '\0';
         int slot = find_client(mac_end - MAC_TEXT_LEN);

@@ -254,8 +254,9 @@ std::string listing(long a, long b)
            "\t\tflags dynamic,timeout\n"
            "\t\ttimeout 10m\n"
            "\t\telements = { 0a:5c:79:5b:f7:4e counter packets 3 bytes 468 expires 9m58s912ms,\n" +
-           (a < 0 ? "" : "\t\t\t     aa:bb:cc:dd:ee:01 counter packets 3 bytes " + std::to_string(a) +
-                             " expires 9m59s936ms,\n") +
+           (a < 0 ? ""
+                  : "\t\t\t     aa:bb:cc:dd:ee:01 counter packets 3 bytes " + std::to_string(a) +
+                        " expires 9m59s936ms,\n") +
            "\t\t\t     aa:bb:cc:dd:ee:02 counter packets 9 bytes " + std::to_string(b) +
            " expires 5m1s2ms }\n"
            "\t}\n\n"

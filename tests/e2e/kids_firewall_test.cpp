@@ -166,10 +166,12 @@ protected:
     // daemon's speed of 60, many a minute).
     class Sender {
     public:
-        Sender(const KidsNet &t, const std::string &mac, int bytes) : stop_(t.r.path("sim/stop-" + mac))
+        Sender(const KidsNet &t, const std::string &mac, int bytes)
+            : stop_(t.r.path("sim/stop-" + mac))
         {
             std::string cmd = "while [ ! -e " + stop_ + " ]; do head -c " + std::to_string(bytes) +
-                              " /dev/zero; echo; sleep 0.2; done | nc -q 1 -w 5 " + kWan4 + " 7 >/dev/null";
+                              " /dev/zero; echo; sleep 0.2; done | nc -q 1 -w 5 " + kWan4 +
+                              " 7 >/dev/null";
             thread_ = std::thread([&t, mac, cmd] { t.client(mac, cmd); });
         }
         ~Sender()
@@ -284,8 +286,8 @@ TEST_F(KidsNet, ACableDeviceCountsWhileItSendsAndIsBlockedAtItsLimit)
     start_daemon();
     {
         Sender sending(*this, A, 100);
-        EXPECT_TRUE(wait_until([&] { return status_of(A).find("\"connected\":true") != std::string::npos; },
-                               kMinutes))
+        EXPECT_TRUE(wait_until(
+            [&] { return status_of(A).find("\"connected\":true") != std::string::npos; }, kMinutes))
             << status_of(A);
         ASSERT_TRUE(wait_until([&] { return acl_commands(A).size() >= kAclIfs.size(); }, kMinutes))
             << status_of(A);
@@ -314,7 +316,8 @@ TEST_F(KidsNet, UnderActiveAnIdleDeviceUsesNothingAndAStreamingOneItsTime)
     {
         Sender streaming(*this, C, 8000);  // 40 kB a second of real time
         long left = -1;
-        ASSERT_TRUE(wait_until([&] { return (left = remaining(C)) >= 0 && left <= 3 * 60; }, kMinutes))
+        ASSERT_TRUE(
+            wait_until([&] { return (left = remaining(C)) >= 0 && left <= 3 * 60; }, kMinutes))
             << status_of(C);
         idle = remaining(B);
         EXPECT_GE(idle, 5 * 60 - 90) << status_of(B);
