@@ -443,7 +443,7 @@ void publish_children(const PassClock &clock)
     if (len == last_len && (len == 0 || (hash == last_hash && last_dir == kids_dir)))
         return;
     char path[LINE_SIZE];
-    snprintf(path, sizeof path, "%s/children", kids_dir);
+    path_of(path, sizeof path, kids_dir, "children");
     if (!write_file_whole(path, text, len))
         return;
     last_len = len;
@@ -457,7 +457,7 @@ namespace {
 
 bool levers_path(char *path, size_t size)
 {
-    return snprintf(path, size, "%s/child_levers", kids_store_dir) < static_cast<int>(size);
+    return path_of(path, size, kids_store_dir, "child_levers");
 }
 
 // The levers file into children[] and device_levers[]: each child or
@@ -642,11 +642,6 @@ namespace {
 
 int32_t stored_date = -1;  // the date the usage file of the children holds
 
-bool store_path(char *path, size_t size, const char *dir, const char *name)
-{
-    return snprintf(path, size, "%s/%s", dir, name) < static_cast<int>(size);
-}
-
 uint32_t child_used(const Child &c, uint32_t now_mono)
 {
     return c.rule.used_seconds + (c.rule.online_since ? now_mono - c.rule.online_since : 0);
@@ -684,7 +679,7 @@ void save_child_state()
                                                 static_cast<unsigned>(r.used_seconds),
                                                 static_cast<unsigned>(r.online_since)));
     }
-    if (strcmp(text, was) == 0 || !store_path(path, sizeof path, kids_dir, "child_state") ||
+    if (strcmp(text, was) == 0 || !path_of(path, sizeof path, kids_dir, "child_state") ||
         !write_file_whole(path, text, len))
         return;
     memcpy(was, text, len + 1);
@@ -748,7 +743,7 @@ void save_children(uint32_t now_mono, bool exact)
             len += static_cast<size_t>(snprintf(text + len, sizeof text - len, "%s %u\n",
                                                 c.section, static_cast<unsigned>(values[n])));
     }
-    if (!store_path(path, sizeof path, kids_store_dir, "child_usage") ||
+    if (!path_of(path, sizeof path, kids_store_dir, "child_usage") ||
         !make_folder(kids_store_dir) || !write_file_whole(path, text, len, true))
         return;
     for (int n = 0; n < child_count; n++)
@@ -761,7 +756,7 @@ void restore_children()
     char path[LINE_SIZE];
     stored_date = count_day.date;
     restored_date[0] = '\0';
-    restore_waits = (store_path(path, sizeof path, kids_dir, "child_state") && read_counts(path, true)) ||
-                    (store_path(path, sizeof path, kids_store_dir, "child_usage") &&
+    restore_waits = (path_of(path, sizeof path, kids_dir, "child_state") && read_counts(path, true)) ||
+                    (path_of(path, sizeof path, kids_store_dir, "child_usage") &&
                      read_counts(path, false));
 }

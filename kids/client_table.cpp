@@ -459,7 +459,7 @@ bool parse_flag(const char *text, int32_t *value)
 void read_global_settings()
 {
     char path[LINE_SIZE];
-    snprintf(path, sizeof path, "%s/global_settings", kids_dir);
+    path_of(path, sizeof path, kids_dir, "global_settings");
     FILE *f = open_for_reading(path);
     if (!f)
         return;

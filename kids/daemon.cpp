@@ -145,7 +145,7 @@ int get_client_list(uint32_t now_mono)
 void process_command_file()
 {
     char path[256];
-    snprintf(path, sizeof path, "%s/kids_command", kids_dir);
+    path_of(path, sizeof path, kids_dir, "kids_command");
     FILE *f = open_for_reading(path);
     if (!f)
         return;

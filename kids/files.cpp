@@ -119,6 +119,12 @@ LineRead read_line(FILE *f, char *buf, size_t size, bool *next_blank)
     return LineRead::too_long;
 }
 
+bool path_of(char *path, size_t size, const char *dir, const char *name)
+{
+    int n = snprintf(path, size, "%s/%s", dir, name);
+    return n > 0 && static_cast<size_t>(n) < size;
+}
+
 bool make_folder(const char *path)
 {
     struct stat st;
