@@ -217,21 +217,11 @@ bool parse_child_row(int8_t row[HOURS], const char *text)
 int read_children(bool tell)
 {
     tell_bad = tell;
-    // What goes on for a child that keeps its section name: its count,
-    // today's extra time, its pause and what it was told.
-    struct Kept {
-        char section[CHILD_NAME_LEN + 1];
-        uint32_t used_seconds, online_since, pause, stored, told;
-        int32_t was_connected, blocked, extra_minutes, extra_date, reason;
-    } kept[MAX_CHILDREN];
+    // The children as they were: one that keeps its section name keeps
+    // its count, today's extra time, its pause and what it was told.
+    static Child kept[MAX_CHILDREN];
     int kept_count = child_count;
-    for (int b = 0; b < kept_count; b++) {
-        const Child &old = children[b];
-        const ClientRecord &r = old.rule;
-        kept[b] = Kept{{}, r.used_seconds, r.online_since, old.pause, old.stored, old.told,
-                       r.was_connected, r.blocked, old.extra_minutes, old.extra_date, old.reason};
-        copy_text(kept[b].section, old.section, sizeof kept[b].section);
-    }
+    memcpy(kept, children, sizeof kept);
     char names[MAX_CHILDREN][CHILD_NAME_LEN + 1];
     int count = read_child_names(names);
     int told = 0;
@@ -241,13 +231,13 @@ int read_children(bool tell)
         copy_text(c.section, names[n], sizeof c.section);
         uint32_t was = 0;
         for (int b = 0; b < kept_count; b++) {
-            const Kept &k = kept[b];
+            const Child &k = kept[b];
             if (strcmp(k.section, c.section) != 0)
                 continue;
-            c.rule.used_seconds = k.used_seconds;
-            c.rule.online_since = k.online_since;
-            c.rule.was_connected = k.was_connected;
-            c.rule.blocked = k.blocked;
+            c.rule.used_seconds = k.rule.used_seconds;
+            c.rule.online_since = k.rule.online_since;
+            c.rule.was_connected = k.rule.was_connected;
+            c.rule.blocked = k.rule.blocked;
             c.extra_minutes = k.extra_minutes;
             c.extra_date = k.extra_date;
             c.pause = k.pause;
