@@ -183,9 +183,11 @@ bool child_name_ok(const char *name)
     size_t n = strlen(name);
     if (n == 0 || n > CHILD_NAME_LEN || strspn(name, "0123456789") == n)
         return false;
-    for (size_t i = 0; i < n; i++)
-        if (!isalnum(static_cast<unsigned char>(name[i])) && name[i] != '_')
+    for (size_t i = 0; i < n; i++) {
+        char c = name[i], letter = static_cast<char>(c | 0x20);  // A-Z as a-z
+        if (!(letter >= 'a' && letter <= 'z') && !(c >= '0' && c <= '9') && c != '_')
             return false;
+    }
     return true;
 }
 
@@ -250,8 +252,8 @@ int read_children(bool tell)
         read_child(c, n, t);
         told += t.told;
     }
-    for (int n = count; n < kept_count; n++)
-        children[n] = Child{};
+    // Past the last child every entry stays empty.
+    memset(&children[count], 0, sizeof children - count * sizeof children[0]);
     child_count = count;
     return told;
 }
@@ -383,15 +385,19 @@ const char *const REASON_WORDS[] = {"", "removed", "schedule", "limit", "pause"}
 // The JSON line of c, with its line end, at out; its length (0: no room).
 size_t child_line(char *out, size_t size, const Child &c, const PassClock &clock)
 {
-    char name[TEXT_SIZE * 6], devices[CHILD_DEVICES * 20 + 1] = "", limit[LIMIT_TEXT_SIZE],
-        extra[LIMIT_TEXT_SIZE], used[16], left[16], until[24] = "";
+    char name[TEXT_SIZE * 6], devices[CHILD_DEVICES * 20 + 1], limit[LIMIT_TEXT_SIZE],
+        extra[LIMIT_TEXT_SIZE], used[16], left[16], until[64] = "";
     json_escape(name, sizeof name, c.rule.name);
+    char *p = devices;
     for (int d = 0; d < c.device_count; d++) {
-        const uint8_t *b = c.devices[d];
-        snprintf(devices + strlen(devices), sizeof devices - strlen(devices),
-                 "%s\"%02x:%02x:%02x:%02x:%02x:%02x\"", d ? "," : "", b[0], b[1], b[2], b[3],
-                 b[4], b[5]);
+        if (d)
+            *p++ = ',';
+        *p++ = '"';
+        mac_text(p, c.devices[d]);
+        p += MAC_TEXT_LEN;
+        *p++ = '"';
     }
+    *p = '\0';
     format_limit(limit, sizeof limit, child_limit(c, clock.weekday));
     format_limit(extra, sizeof extra, child_allowance(c, clock.weekday) - child_limit(c, clock.weekday));
     remaining_text(used, c.used);
@@ -400,7 +406,8 @@ size_t child_line(char *out, size_t size, const Child &c, const PassClock &clock
         time_t end = static_cast<time_t>(c.pause);
         struct tm tm{};
         if (localtime_r(&end, &tm))
-            strftime(until, sizeof until, "%Y-%m-%d %H:%M", &tm);
+            snprintf(until, sizeof until, "%04d-%02d-%02d %02d:%02d", tm.tm_year + 1900,
+                     tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
     }
     auto yes = [](bool v) { return v ? "true" : "false"; };
     int n = snprintf(out, size,
