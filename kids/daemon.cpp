@@ -102,13 +102,13 @@ void save_counts(SaveWhen when)
     save_children(now, when == SaveWhen::stop);
 }
 
-// SIGTERM: the counts are saved, then the daemon ends.
-void stop_if_requested()
+// SIGTERM: the counts are saved, and the daemon ends (true).
+bool stopped()
 {
     if (!stop_requested)
-        return;
+        return false;
     save_counts(SaveWhen::stop);
-    exit(0);
+    return true;
 }
 
 void install_handlers()
@@ -198,12 +198,14 @@ int run_daemon(int argc, char **argv, bool detach)
     struct stat done;
     while (stat("/tmp/done", &done) != 0) {
         sleep_seconds(2);
-        stop_if_requested();
+        if (stopped())
+            return 0;
     }
     for (;;) {
         if (!loop) {
             sleep_seconds(1);
-            stop_if_requested();
+            if (stopped())
+            return 0;
             continue;
         }
         if (reload_requested) {
@@ -222,8 +224,10 @@ int run_daemon(int argc, char **argv, bool detach)
         get_client_list(now_mono);
         save_state(now_mono, SaveWhen::due);
         save_children(now_mono, false);
-        stop_if_requested();
+        if (stopped())
+            return 0;
         sleep_seconds(1);
-        stop_if_requested();
+        if (stopped())
+            return 0;
     }
 }

@@ -89,7 +89,9 @@ bool read_whole(const char *path, char *text, size_t size, bool *cut)
     FILE *f = open_for_reading(path);
     if (!f)
         return false;
-    size_t n = fread(text, 1, size - 1, f);
+    size_t n = 0;
+    for (int c; n < size - 1 && (c = getc(f)) != EOF;)
+        text[n++] = static_cast<char>(c);
     text[n] = '\0';
     *cut = (n == size - 1 && getc(f) != EOF) || strlen(text) != n;
     fclose(f);
