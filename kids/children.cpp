@@ -549,8 +549,9 @@ int lever_command(const char *word, int argc, char **argv)
     }
     read_children(false);
     int n = find_child(argv[0]);
-    char mac[MAC_TEXT_LEN + 1] = "";
-    uint8_t bytes[6] = {};
+    // A MAC's text and bytes, for a name that is no child's.
+    char mac[MAC_TEXT_LEN + 1];
+    uint8_t bytes[6];
     if (n < 0 && !(mac_lower(mac, argv[0]) && mac_bytes_of(bytes, mac))) {
         fprintf(stderr, "kids: %s: no child %.40s in kidsconf\n", word, argv[0]);
         return 1;
