@@ -183,9 +183,11 @@ bool child_name_ok(const char *name)
     size_t n = strlen(name);
     if (n == 0 || n > CHILD_NAME_LEN || strspn(name, "0123456789") == n)
         return false;
-    for (size_t i = 0; i < n; i++)
-        if (!isalnum(static_cast<unsigned char>(name[i])) && name[i] != '_')
+    for (size_t i = 0; i < n; i++) {
+        char c = name[i], letter = static_cast<char>(c | 0x20);  // A-Z as a-z
+        if (!(letter >= 'a' && letter <= 'z') && !(c >= '0' && c <= '9') && c != '_')
             return false;
+    }
     return true;
 }
 
@@ -217,21 +219,11 @@ bool parse_child_row(int8_t row[HOURS], const char *text)
 int read_children(bool tell)
 {
     tell_bad = tell;
-    // What goes on for a child that keeps its section name: its count,
-    // today's extra time, its pause and what it was told.
-    struct Kept {
-        char section[CHILD_NAME_LEN + 1];
-        uint32_t used_seconds, online_since, pause, stored, told;
-        int32_t was_connected, blocked, extra_minutes, extra_date, reason;
-    } kept[MAX_CHILDREN];
+    // The children as they were: one that keeps its section name keeps
+    // its count, today's extra time, its pause and what it was told.
+    static Child kept[MAX_CHILDREN];
     int kept_count = child_count;
-    for (int b = 0; b < kept_count; b++) {
-        const Child &old = children[b];
-        const ClientRecord &r = old.rule;
-        kept[b] = Kept{{}, r.used_seconds, r.online_since, old.pause, old.stored, old.told,
-                       r.was_connected, r.blocked, old.extra_minutes, old.extra_date, old.reason};
-        copy_text(kept[b].section, old.section, sizeof kept[b].section);
-    }
+    memcpy(kept, children, sizeof kept);
     char names[MAX_CHILDREN][CHILD_NAME_LEN + 1];
     int count = read_child_names(names);
     int told = 0;
@@ -241,13 +233,13 @@ int read_children(bool tell)
         copy_text(c.section, names[n], sizeof c.section);
         uint32_t was = 0;
         for (int b = 0; b < kept_count; b++) {
-            const Kept &k = kept[b];
+            const Child &k = kept[b];
             if (strcmp(k.section, c.section) != 0)
                 continue;
-            c.rule.used_seconds = k.used_seconds;
-            c.rule.online_since = k.online_since;
-            c.rule.was_connected = k.was_connected;
-            c.rule.blocked = k.blocked;
+            c.rule.used_seconds = k.rule.used_seconds;
+            c.rule.online_since = k.rule.online_since;
+            c.rule.was_connected = k.rule.was_connected;
+            c.rule.blocked = k.rule.blocked;
             c.extra_minutes = k.extra_minutes;
             c.extra_date = k.extra_date;
             c.pause = k.pause;
@@ -260,8 +252,8 @@ int read_children(bool tell)
         read_child(c, n, t);
         told += t.told;
     }
-    for (int n = count; n < kept_count; n++)
-        children[n] = Child{};
+    // Past the last child every entry stays empty.
+    memset(&children[count], 0, sizeof children - count * sizeof children[0]);
     child_count = count;
     return told;
 }
@@ -393,15 +385,19 @@ const char *const REASON_WORDS[] = {"", "removed", "schedule", "limit", "pause"}
 // The JSON line of c, with its line end, at out; its length (0: no room).
 size_t child_line(char *out, size_t size, const Child &c, const PassClock &clock)
 {
-    char name[TEXT_SIZE * 6], devices[CHILD_DEVICES * 20 + 1] = "", limit[LIMIT_TEXT_SIZE],
-        extra[LIMIT_TEXT_SIZE], used[16], left[16], until[24] = "";
+    char name[TEXT_SIZE * 6], devices[CHILD_DEVICES * 20 + 1], limit[LIMIT_TEXT_SIZE],
+        extra[LIMIT_TEXT_SIZE], used[16], left[16], until[64] = "";
     json_escape(name, sizeof name, c.rule.name);
+    char *p = devices;
     for (int d = 0; d < c.device_count; d++) {
-        const uint8_t *b = c.devices[d];
-        snprintf(devices + strlen(devices), sizeof devices - strlen(devices),
-                 "%s\"%02x:%02x:%02x:%02x:%02x:%02x\"", d ? "," : "", b[0], b[1], b[2], b[3],
-                 b[4], b[5]);
+        if (d)
+            *p++ = ',';
+        *p++ = '"';
+        mac_text(p, c.devices[d]);
+        p += MAC_TEXT_LEN;
+        *p++ = '"';
     }
+    *p = '\0';
     format_limit(limit, sizeof limit, child_limit(c, clock.weekday));
     format_limit(extra, sizeof extra, child_allowance(c, clock.weekday) - child_limit(c, clock.weekday));
     remaining_text(used, c.used);
@@ -410,7 +406,8 @@ size_t child_line(char *out, size_t size, const Child &c, const PassClock &clock
         time_t end = static_cast<time_t>(c.pause);
         struct tm tm{};
         if (localtime_r(&end, &tm))
-            strftime(until, sizeof until, "%Y-%m-%d %H:%M", &tm);
+            snprintf(until, sizeof until, "%04d-%02d-%02d %02d:%02d", tm.tm_year + 1900,
+                     tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min);
     }
     auto yes = [](bool v) { return v ? "true" : "false"; };
     int n = snprintf(out, size,
@@ -443,7 +440,7 @@ void publish_children(const PassClock &clock)
     if (len == last_len && (len == 0 || (hash == last_hash && last_dir == kids_dir)))
         return;
     char path[LINE_SIZE];
-    snprintf(path, sizeof path, "%s/children", kids_dir);
+    path_of(path, sizeof path, kids_dir, "children");
     if (!write_file_whole(path, text, len))
         return;
     last_len = len;
@@ -457,7 +454,7 @@ namespace {
 
 bool levers_path(char *path, size_t size)
 {
-    return snprintf(path, size, "%s/child_levers", kids_store_dir) < static_cast<int>(size);
+    return path_of(path, size, kids_store_dir, "child_levers");
 }
 
 // The levers file into children[] and device_levers[]: each child or
@@ -552,8 +549,9 @@ int lever_command(const char *word, int argc, char **argv)
     }
     read_children(false);
     int n = find_child(argv[0]);
-    char mac[MAC_TEXT_LEN + 1] = "";
-    uint8_t bytes[6] = {};
+    // A MAC's text and bytes, for a name that is no child's.
+    char mac[MAC_TEXT_LEN + 1];
+    uint8_t bytes[6];
     if (n < 0 && !(mac_lower(mac, argv[0]) && mac_bytes_of(bytes, mac))) {
         fprintf(stderr, "kids: %s: no child %.40s in kidsconf\n", word, argv[0]);
         return 1;
@@ -642,11 +640,6 @@ namespace {
 
 int32_t stored_date = -1;  // the date the usage file of the children holds
 
-bool store_path(char *path, size_t size, const char *dir, const char *name)
-{
-    return snprintf(path, size, "%s/%s", dir, name) < static_cast<int>(size);
-}
-
 uint32_t child_used(const Child &c, uint32_t now_mono)
 {
     return c.rule.used_seconds + (c.rule.online_since ? now_mono - c.rule.online_since : 0);
@@ -684,7 +677,7 @@ void save_child_state()
                                                 static_cast<unsigned>(r.used_seconds),
                                                 static_cast<unsigned>(r.online_since)));
     }
-    if (strcmp(text, was) == 0 || !store_path(path, sizeof path, kids_dir, "child_state") ||
+    if (strcmp(text, was) == 0 || !path_of(path, sizeof path, kids_dir, "child_state") ||
         !write_file_whole(path, text, len))
         return;
     memcpy(was, text, len + 1);
@@ -748,7 +741,7 @@ void save_children(uint32_t now_mono, bool exact)
             len += static_cast<size_t>(snprintf(text + len, sizeof text - len, "%s %u\n",
                                                 c.section, static_cast<unsigned>(values[n])));
     }
-    if (!store_path(path, sizeof path, kids_store_dir, "child_usage") ||
+    if (!path_of(path, sizeof path, kids_store_dir, "child_usage") ||
         !make_folder(kids_store_dir) || !write_file_whole(path, text, len, true))
         return;
     for (int n = 0; n < child_count; n++)
@@ -761,7 +754,7 @@ void restore_children()
     char path[LINE_SIZE];
     stored_date = count_day.date;
     restored_date[0] = '\0';
-    restore_waits = (store_path(path, sizeof path, kids_dir, "child_state") && read_counts(path, true)) ||
-                    (store_path(path, sizeof path, kids_store_dir, "child_usage") &&
+    restore_waits = (path_of(path, sizeof path, kids_dir, "child_state") && read_counts(path, true)) ||
+                    (path_of(path, sizeof path, kids_store_dir, "child_usage") &&
                      read_counts(path, false));
 }

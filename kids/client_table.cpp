@@ -202,6 +202,17 @@ bool mac_bytes_of(uint8_t out[6], const char *mac)
     return true;
 }
 
+void mac_text(char out[MAC_TEXT_LEN + 1], const uint8_t mac[6])
+{
+    static constexpr char HEX[] = "0123456789abcdef";
+    for (int b = 0; b < 6; b++) {
+        out[3 * b] = HEX[mac[b] >> 4];
+        out[3 * b + 1] = HEX[mac[b] & 15];
+        out[3 * b + 2] = ':';
+    }
+    out[MAC_TEXT_LEN] = '\0';
+}
+
 void set_client_mac(ClientRecord &rec, const char *mac)
 {
     copy_text(rec.mac, mac, MAC_SIZE);
@@ -459,7 +470,7 @@ bool parse_flag(const char *text, int32_t *value)
 void read_global_settings()
 {
     char path[LINE_SIZE];
-    snprintf(path, sizeof path, "%s/global_settings", kids_dir);
+    path_of(path, sizeof path, kids_dir, "global_settings");
     FILE *f = open_for_reading(path);
     if (!f)
         return;

@@ -103,13 +103,13 @@ void save_counts(SaveWhen when)
     save_children(now, when == SaveWhen::stop);
 }
 
-// SIGTERM: the counts are saved, then the daemon ends.
-void stop_if_requested()
+// SIGTERM: the counts are saved, and the daemon ends (true).
+bool stopped()
 {
     if (!stop_requested)
-        return;
+        return false;
     save_counts(SaveWhen::stop);
-    exit(0);
+    return true;
 }
 
 void install_handlers()
@@ -147,7 +147,7 @@ int get_client_list(uint32_t now_mono)
 void process_command_file()
 {
     char path[256];
-    snprintf(path, sizeof path, "%s/kids_command", kids_dir);
+    path_of(path, sizeof path, kids_dir, "kids_command");
     FILE *f = open_for_reading(path);
     if (!f)
         return;
@@ -200,12 +200,14 @@ int run_daemon(int argc, char **argv, bool detach)
     struct stat done;
     while (stat("/tmp/done", &done) != 0) {
         sleep_seconds(2);
-        stop_if_requested();
+        if (stopped())
+            return 0;
     }
     for (;;) {
         if (!loop) {
             sleep_seconds(1);
-            stop_if_requested();
+            if (stopped())
+            return 0;
             continue;
         }
         if (reload_requested) {
@@ -225,8 +227,10 @@ int run_daemon(int argc, char **argv, bool detach)
         get_client_list(now_mono);
         save_state(now_mono, SaveWhen::due);
         save_children(now_mono, false);
-        stop_if_requested();
+        if (stopped())
+            return 0;
         sleep_seconds(1);
-        stop_if_requested();
+        if (stopped())
+            return 0;
     }
 }

@@ -89,7 +89,9 @@ bool read_whole(const char *path, char *text, size_t size, bool *cut)
     FILE *f = open_for_reading(path);
     if (!f)
         return false;
-    size_t n = fread(text, 1, size - 1, f);
+    size_t n = 0;
+    for (int c; n < size - 1 && (c = getc(f)) != EOF;)
+        text[n++] = static_cast<char>(c);
     text[n] = '\0';
     *cut = (n == size - 1 && getc(f) != EOF) || strlen(text) != n;
     fclose(f);
@@ -117,6 +119,12 @@ LineRead read_line(FILE *f, char *buf, size_t size, bool *next_blank)
     while (c != '\n' && c != EOF)
         c = getc(f);
     return LineRead::too_long;
+}
+
+bool path_of(char *path, size_t size, const char *dir, const char *name)
+{
+    int n = snprintf(path, size, "%s/%s", dir, name);
+    return n > 0 && static_cast<size_t>(n) < size;
 }
 
 bool make_folder(const char *path)

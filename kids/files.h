@@ -57,6 +57,9 @@ bool read_whole(const char *path, char *text, size_t size, bool *cut);
 enum class LineRead { ok, too_long, end };
 LineRead read_line(FILE *f, char *buf, size_t size, bool *next_blank = nullptr);
 
+// DIR/NAME into path (size bytes, cut when longer); false when it was cut.
+bool path_of(char *path, size_t size, const char *dir, const char *name);
+
 // Makes the folder PATH (mode 0755 less the umask) when nothing stands at
 // that name; true when a folder is there afterwards (a symlink to one
 // counts). On false the console has been told why, as "kids: cannot make

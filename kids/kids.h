@@ -188,6 +188,9 @@ void set_client_mac(ClientRecord &rec, const char *mac);
 // mac as six bytes into out; false (out untouched) when it is not
 // well-formed.
 bool mac_bytes_of(uint8_t out[6], const char *mac);
+// The text of six bytes of a MAC into out, in lower case as "%02x:..."
+// writes it.
+void mac_text(char out[MAC_TEXT_LEN + 1], const uint8_t mac[6]);
 // First slot whose MAC is the station address mac (six bytes), or -1.
 int find_station(const uint8_t mac[6]);
 // Parses one conf file into the table: slot index, or -1 (not a regular

@@ -18,7 +18,6 @@ namespace {
 constexpr unsigned long RTPRIV_IOCTL_GET_MAC_TABLE_STRUCT = SIOCIWFIRSTPRIV + 0x1F;
 constexpr int SCAN_INTERFACES[] = {0, 3};  // the first interface of each radio
 constexpr char UNKNOWN[] = "Unknown";
-constexpr char HEX[] = "0123456789abcdef";
 
 // Asks the driver of ifname for its station table; false when the socket or
 // the request fails.
@@ -153,14 +152,8 @@ void scan_stations(int connected[MAX_CLIENTS], uint32_t now_mono)
                 continue;
             int slot = station_slot(slot_seen[k][i], mac);
             if (slot < 0) {
-                // In lower case, as "%02x:..." writes it.
                 char text[MAC_TEXT_LEN + 1];
-                for (int b = 0; b < 6; b++) {
-                    text[3 * b] = HEX[mac[b] >> 4];
-                    text[3 * b + 1] = HEX[mac[b] & 15];
-                    text[3 * b + 2] = ':';
-                }
-                text[MAC_TEXT_LEN] = '\0';
+                mac_text(text, mac);
                 add_new_station(text, now_mono);
                 continue;
             }

@@ -69,12 +69,6 @@ int waiting_today()
     return waiting_count;
 }
 
-bool path_of(char *path, size_t size, const char *dir, const char *name)
-{
-    int n = snprintf(path, size, "%s/%s", dir, name);
-    return n > 0 && static_cast<size_t>(n) < size;
-}
-
 // 1 to 10 digits at p that fit 32 bits into *v: the end of them, or null
 // (v untouched) when there are none or too many.
 const char *digits_at(const char *p, uint32_t *v)

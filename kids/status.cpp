@@ -349,8 +349,8 @@ bool status_publish(StatusFile &sf)
     if (sf.current)
         return true;
     char path[STATUS_PATH_SIZE], next_path[STATUS_PATH_SIZE];
-    snprintf(path, sizeof path, "%s/status", sf.dir);
-    snprintf(next_path, sizeof next_path, "%s/status.new", sf.dir);
+    path_of(path, sizeof path, sf.dir, "status");
+    path_of(next_path, sizeof next_path, sf.dir, "status.new");
     int fd = create_fd_afresh(next_path);
     if (fd < 0)
         return false;

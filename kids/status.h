@@ -16,7 +16,7 @@
 #include "kids.h"
 
 constexpr char KIDS_DIR[] = "/tmp/kidstimer";
-constexpr char LEASE_FILE[] = "/tmp/dhcp.leases";
+inline constexpr char LEASE_FILE[] = "/tmp/dhcp.leases";
 constexpr size_t LEASE_LINE_MAX = 255;
 constexpr size_t STATUS_PATH_SIZE = 256;
 

@@ -11,6 +11,7 @@
 
 #include "kids.h"
 #include "common/number.h"
+#include "common/text.h"
 
 const char *sys_net_dir = "/sys/class/net";
 int link_fd = -1;
@@ -115,7 +116,7 @@ void take_in(const unsigned char *buf, size_t n)
                 if (rta->rta_len < sizeof(rtattr) || rta->rta_len > end - a)
                     break;
                 const char *value = static_cast<const char *>(RTA_DATA(rta));
-                if (rta->rta_type == IFLA_IFNAME && memchr(value, 0, RTA_PAYLOAD(rta))) {
+                if (rta->rta_type == IFLA_IFNAME && text_len(value, RTA_PAYLOAD(rta)) < RTA_PAYLOAD(rta)) {
                     heard(value, h->nlmsg_type == RTM_NEWLINK && (ifi->ifi_flags & IFF_UP_FLAG),
                           ifi->ifi_index);
                     break;

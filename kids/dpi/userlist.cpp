@@ -7,6 +7,7 @@
 
 #include "seam.h"
 #include "common/console.h"
+#include "common/text.h"
 #include "outage.h"
 
 namespace {
@@ -104,8 +105,7 @@ void user_host(const unsigned char *entry, char *dst, size_t size)
 {
     const char *host = reinterpret_cast<const char *>(entry + USER_HOST);
     size_t room = USER_ENTRY_SIZE - USER_HOST;
-    const void *end = memchr(host, '\0', room);
-    size_t len = end ? static_cast<size_t>(static_cast<const char *>(end) - host) : room;
+    size_t len = text_len(host, room);
     if (size == 0)
         return;
     if (len > size - 1)
