@@ -23,8 +23,11 @@ TARGET_CFLAGS := -Os -pipe$(if $(CONFIG_USE_MIPS16),$(if $(filter 0,$(PKG_USE_MI
 
 find_md5 = find $(wildcard $(1)) -type f | LC_ALL=C sort | xargs md5sum | md5sum | cut -c1-8
 confvar = $(shell echo '$(foreach v,$(1),$(v)=$($(v)))' | md5sum | cut -c1-8)
-STAMP_PREPARED = $(PKG_BUILD_DIR)/.prepared_$(shell $(call find_md5,$(CURDIR) $(PKG_FILE_DEPENDS)))
-STAMP_CONFIGURED = $(PKG_BUILD_DIR)/.configured_$(call confvar,$(PKG_CONFIG_DEPENDS))
+# The stamps only where they are used: the checksum reads every file.
+ifneq ($(filter prepare configure,$(MAKECMDGOALS)),)
+STAMP_PREPARED := $(PKG_BUILD_DIR)/.prepared_$(shell $(call find_md5,$(CURDIR) $(PKG_FILE_DEPENDS)))
+STAMP_CONFIGURED := $(PKG_BUILD_DIR)/.configured_$(call confvar,$(PKG_CONFIG_DEPENDS))
+endif
 
 define Build/Patch
 	for p in $(sort $(wildcard $(CURDIR)/patches/*.patch)); do \
@@ -35,6 +38,7 @@ endef
 options:
 	@echo $(CMAKE_OPTIONS)
 
+ifneq ($(STAMP_PREPARED),)
 prepare: $(STAMP_PREPARED)
 $(STAMP_PREPARED):
 	rm -rf $(PKG_BUILD_DIR)
@@ -47,6 +51,7 @@ $(STAMP_CONFIGURED): $(STAMP_PREPARED)
 	rm -f $(PKG_BUILD_DIR)/.configured_*
 	$(Build/Configure)
 	touch $@
+endif
 
 define BuildPackage
 install: install-$(1)
