@@ -507,6 +507,12 @@ TEST(Install, PackageRecipeInstallsWhatCmakeInstalls)
 
     run = host(make + "conffiles");
     EXPECT_EQ(run.out, "wavecfg: \nkids: /etc/config/kidsconf\n") << run.err;
+    // The packages of the platform's libraries are the recipe's alone: the
+    // SDK's package scan never sees a make command line.
+    for (const std::string vars : {"", "WAVE_UCI_PACKAGE=libother WAVE_UTILS_PACKAGE=libother "}) {
+        run = host(make + vars + "depends");
+        EXPECT_EQ(run.out, "wavecfg: +libutils\nkids: +libuciutils\n") << vars << run.err;
+    }
     run = host(make + "SOURCE_DATE_EPOCH=1781049600 WAVE_UCI_LIBRARY=uci_vendor "
                       "WAVE_UTILS_LIBRARY=/opt/sdk/lib/libutils.so options");
     EXPECT_EQ(run.out,

@@ -9,6 +9,7 @@
 #              the stamp's name holds the values of PKG_CONFIG_DEPENDS
 #   install    every package's install section with $(1) = DIR
 #   conffiles  each package's conffiles
+#   depends    each package's DEPENDS
 #   options    the CMake options
 # Build/Patch applies the package folder's patches/*.patch (-p1) in order.
 # With CONFIG_USE_MIPS16 the target's flags get MIPS16e unless the recipe
@@ -34,7 +35,7 @@ define Build/Patch
 		patch -s --no-backup-if-mismatch -d $(PKG_BUILD_DIR) -p1 <$$p || exit 1; done
 endef
 
-.PHONY: install conffiles options prepare configure
+.PHONY: install conffiles depends options prepare configure
 options:
 	@echo $(CMAKE_OPTIONS)
 
@@ -60,4 +61,7 @@ install-$(1):
 conffiles: conffiles-$(1)
 conffiles-$(1):
 	$$(info $(1): $$(strip $$(Package/$(1)/conffiles)))
+depends: depends-$(1)
+depends-$(1):
+	$$(eval $$(Package/$(1)))$$(info $(1): $$(DEPENDS))
 endef
