@@ -318,23 +318,25 @@ TEST_F(Boot, UpgradeHookSavesTheExactCountsBeforeTheBackup)
 {
     online_client(r);
     // sysupgrade sources /lib/upgrade/*.sh and runs the functions named in
-    // sysupgrade_init_conffiles, then copies the kept files. (The router's
-    // /lib is the machine's: the hook is read from /tmp.)
+    // sysupgrade_init_conffiles, then copies the kept files: here a backup
+    // alone (sysupgrade -b), after which kids runs again. (The router's /lib
+    // is the machine's: the hook is read from /tmp.)
     r.write("tmp/upgrade/kids.sh", source("firmware/kids.upgrade"));
     ::Run run = boot(R"sh(
 after_passes 3
 old=$(cat $inst/pid)
 cp /etc/kidstimer/usage /tmp/usage.before
-. /tmp/upgrade/kids.sh
+sh -c '. /tmp/upgrade/kids.sh
 for f in $sysupgrade_init_conffiles; do $f; done
-cp /etc/kidstimer/usage /tmp/usage.backup
+killall -0 kids || echo "no kids at the backup"
+cp /etc/kidstimer/usage /tmp/usage.backup'
 until_ pid_other_than $old
-echo "kids started again"
+echo "kids started again after sysupgrade"
 after_passes 1
 count
 )sh");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "kids started again\nkids running: 1\n");
+    EXPECT_EQ(run.out, "no kids at the backup\nkids started again after sysupgrade\nkids running: 1\n");
     const std::regex record("Date=\\d{4}-\\d\\d-\\d\\d\n" + kMac + " (\\d+) 0\n");
     std::smatch before, backup;
     std::string ahead = r.read("tmp/usage.before"), saved = r.read("tmp/usage.backup");
