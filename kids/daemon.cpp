@@ -197,8 +197,12 @@ int run_daemon(int argc, char **argv, bool detach)
     uci_free();
     build_interface_names();
 
+    // The firmware's mark that its start-up is over (the init script makes
+    // it); said once when it is still missing after a minute.
     struct stat done;
-    while (stat("/tmp/done", &done) != 0) {
+    for (int naps = 0; stat("/tmp/done", &done) != 0; ++naps) {
+        if (naps == 30)
+            console_printf("kids:main:%d:waiting for /tmp/done!\n", __LINE__);
         sleep_seconds(2);
         if (stopped())
             return 0;

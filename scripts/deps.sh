@@ -19,6 +19,7 @@ TEST_PACKAGES=(
     hyperfine jq valgrind               # benchmarks: timing, their reports, instruction counts
     procps psmisc                       # ps/pkill, killall
     strace                              # tests watch the commands started
+    patch                               # the package recipe's patches (SDK stub)
     iproute2 nftables conntrack         # the simulated router's network
     netcat-openbsd socat                # its clients (nc) and its WAN echo host
 )

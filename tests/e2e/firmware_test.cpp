@@ -60,6 +60,8 @@ after_passes() {
 # Whether the supervisor has started a process other than $1 (its record
 # goes when the process ends and comes back with the next).
 pid_other_than() { p=$(cat $inst/pid 2>/dev/null) && [ -n "$p" ] && [ "$p" != "$1" ]; }
+# Whether no kids process is left.
+none_left() { [ -z "$(kids_pids)" ]; }
 )sh";
 
 class Boot : public ::testing::Test {
@@ -116,6 +118,9 @@ after_passes 2
     // Enabled as a package install does: started at boot, stopped at shutdown.
     EXPECT_TRUE(r.exists("etc/rc.d/S95kids"));
     EXPECT_TRUE(r.exists("etc/rc.d/K10kids"));
+    // Nothing but the init script makes the mark the daemon starts its
+    // passes at.
+    EXPECT_TRUE(r.exists("tmp/done"));
 }
 
 TEST_F(Boot, StopSavesTheCountsAndEndsTheDaemon)
@@ -127,8 +132,10 @@ TEST_F(Boot, StopSavesTheCountsAndEndsTheDaemon)
 after_passes 3
 cp /etc/kidstimer/usage /tmp/usage.before
 /etc/init.d/kids stop
+until_ none_left
 count
-/etc/init.d/kids running || echo "not running"
+until_ eval '! /etc/init.d/kids running'
+echo "not running"
 )sh");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "kids running: 0\nnot running\n");
@@ -147,8 +154,9 @@ TEST_F(Boot, RestartAndStartLeaveExactlyOneDaemon)
 after_passes 1
 old=$(cat $inst/pid)
 /etc/init.d/kids restart
-new=$(cat $inst/pid)
-[ "$new" != "$old" ] && echo "restart: another daemon"
+until_ pid_other_than $old
+new=$p
+echo "restart: another daemon"
 count
 after_passes 2
 count
@@ -162,10 +170,16 @@ count
               "start: the same daemon\nkids running: 1\n");
 }
 
+// The system's respawn settings (a bare `procd_set_param respawn`).
+void respawn_settings(const Router &r, const std::string &options)
+{
+    r.write("etc/config/system", "\nconfig system\n\toption hostname 'router'\n\n"
+                                 "config service\n" + options);
+}
+
 TEST_F(Boot, KilledDaemonIsStartedAgain)
 {
-    // respawn_timeout: the init script's respawn parameters come from the
-    // environment when set there, as on the router.
+    respawn_settings(r, "\toption respawn_timeout '1'\n");
     ::Run run = boot(R"sh(
 after_passes 1
 old=$(cat $inst/pid)
@@ -173,29 +187,32 @@ kill -KILL $old
 until_ pid_other_than $old
 after_passes 1
 count
-)sh",
-                   {"respawn_timeout=1"});
+)sh");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "kids running: 1\n");
 }
 
 TEST_F(Boot, DaemonCrashingAgainAndAgainIsGivenUp)
 {
-    // After `retry` crashes in a row, each sooner than `threshold` after
-    // its start, the supervisor gives the instance up.
+    // At the crash after `retry` respawns in a row (retry + 1 runs), each
+    // run shorter than `threshold`, the supervisor gives the instance up.
+    respawn_settings(r, "\toption respawn_timeout '0'\n\toption respawn_retry '2'\n");
     ::Run run = boot(R"sh(
 after_passes 1
-first=$(cat $inst/pid)
-kill -KILL $first
-until_ pid_other_than $first
+p=$(cat $inst/pid)
+for run in 1 2; do
+    kill -KILL $p
+    until_ pid_other_than $p
+done
+echo "runs: 3"
+[ -e $inst/given_up ] || echo "not given up"
 kill -KILL $p
 until_ eval '! /etc/init.d/kids running'
 [ -e $inst/given_up ] && echo "given up"
 count
-)sh",
-                   {"respawn_timeout=0", "respawn_retry=2"});
+)sh");
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_EQ(run.out, "given up\nkids running: 0\n");
+    EXPECT_EQ(run.out, "runs: 3\nnot given up\ngiven up\nkids running: 0\n");
 }
 
 TEST_F(Boot, ReloadAfterCommitOfKidsconfRestartsWithTheNewSettings)
@@ -207,17 +224,22 @@ old=$(cat $inst/pid)
 cat /tmp/kidstimer/global_settings
 /etc/init.d/kids reload
 [ "$(cat $inst/pid)" = "$old" ] && echo "reload, kidsconf unchanged: the same daemon"
+echo '# a comment' >>/etc/config/kidsconf
+reload_config
+[ "$(cat $inst/pid)" = "$old" ] && echo "reload_config, the same settings: the same daemon"
 uci set kidsconf.global.global_TimerEnabled=0
 uci commit kidsconf
 reload_config
-new=$(cat $inst/pid)
-[ "$new" != "$old" ] && echo "reload_config after the commit: another daemon"
+until_ pid_other_than $old
+new=$p
+echo "reload_config after the commit: another daemon"
 after_passes 1
 cat /tmp/kidstimer/global_settings
 uci set kidsconf.global.global_ScheduleEnabled=0
 uci commit kidsconf
 /etc/init.d/kids reload
-[ "$(cat $inst/pid)" != "$new" ] && echo "reload after the commit: another daemon"
+until_ pid_other_than $new
+echo "reload after the commit: another daemon"
 after_passes 1
 cat /tmp/kidstimer/global_settings
 count
@@ -226,11 +248,103 @@ count
     EXPECT_EQ(run.out,
               "TimerOn=1\nScheduleOn=1\n"
               "reload, kidsconf unchanged: the same daemon\n"
+              "reload_config, the same settings: the same daemon\n"
               "reload_config after the commit: another daemon\n"
               "TimerOn=0\nScheduleOn=1\n"
               "reload after the commit: another daemon\n"
               "TimerOn=0\nScheduleOn=0\n"
               "kids running: 1\n");
+}
+
+TEST_F(Boot, BareRespawnTakesTheSystemsSettings)
+{
+    struct Case {
+        std::string options;  // of the system's service section
+        std::string respawn;  // the instance's respawn parameter
+    } cases[] = {
+        {"", "'3600' '5' '5' "},
+        {"\toption respawn_threshold '60'\n\toption respawn_retry '0'\n", "'60' '5' '0' "},
+        {"\toption respawn_threshold '120'\n\toption respawn_timeout '2'\n"
+         "\toption respawn_retry '9'\n",
+         "'120' '2' '9' "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options);
+        Router r;
+        respawn_settings(r, c.options);
+        ::Run run = r.boot({"sh", "-c", kHelpers + "cat $inst/p.respawn"});
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.respawn);
+    }
+}
+
+TEST_F(Boot, InitScriptActionsAsOnTheRouter)
+{
+    // start and stop return before the process has started or ended:
+    // whoever needs it waits for it.
+    ::Run run = boot(R"sh(
+until_ eval '[ -n "$(kids_pids)" ]'
+until_ eval '/etc/init.d/kids status >/dev/null'
+/etc/init.d/kids status; echo "status: $?"
+/etc/init.d/kids enabled && echo "enabled"
+/etc/init.d/kids info | sed -n '1p; /command/p'
+/etc/init.d/kids frobnicate >/tmp/help; echo "unknown action: $? $(grep -c . /tmp/help) lines"
+head -1 /tmp/help
+grep -o '^	status' /tmp/help
+/etc/init.d/kids stop
+/etc/init.d/kids status; echo "status: $?"
+until_ none_left
+rm /etc/rc.d/K10kids
+/etc/init.d/kids enabled || echo "the start link alone: not enabled"
+/etc/init.d/kids trace
+until_ eval '[ -n "$(kids_pids)" ]'
+count
+)sh");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out,
+              "running\nstatus: 0\n"
+              "enabled\n"
+              "instance1:\n"
+              "    command '/usr/sbin/kids' '-f' \n"
+              "unknown action: 1 13 lines\n"
+              "Syntax: /etc/init.d/kids [command]\n"
+              "\tstatus\n"
+              "inactive\nstatus: 3\n"
+              "the start link alone: not enabled\n"
+              "kids running: 1\n");
+}
+
+TEST_F(Boot, UpgradeHookSavesTheExactCountsBeforeTheBackup)
+{
+    online_client(r);
+    // sysupgrade sources /lib/upgrade/*.sh and runs the functions named in
+    // sysupgrade_init_conffiles, then copies the kept files: here a backup
+    // alone (sysupgrade -b), after which kids runs again. (The router's /lib
+    // is the machine's: the hook is read from /tmp.)
+    r.write("tmp/upgrade/kids.sh", source("firmware/kids.upgrade"));
+    ::Run run = boot(R"sh(
+after_passes 3
+old=$(cat $inst/pid)
+cp /etc/kidstimer/usage /tmp/usage.before
+sh -c '. /tmp/upgrade/kids.sh
+for f in $sysupgrade_init_conffiles; do $f; done
+killall -0 kids || echo "no kids at the backup"
+cp /etc/kidstimer/usage /tmp/usage.backup'
+until_ pid_other_than $old
+echo "kids started again after sysupgrade"
+after_passes 1
+count
+)sh");
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "no kids at the backup\nkids started again after sysupgrade\nkids running: 1\n");
+    const std::regex record("Date=\\d{4}-\\d\\d-\\d\\d\n" + kMac + " (\\d+) 0\n");
+    std::smatch before, backup;
+    std::string ahead = r.read("tmp/usage.before"), saved = r.read("tmp/usage.backup");
+    ASSERT_TRUE(std::regex_match(ahead, before, record)) << ahead;
+    ASSERT_TRUE(std::regex_match(saved, backup, record)) << saved;
+    EXPECT_GE(std::stoi(backup[1]), 1);
+    EXPECT_LT(std::stoi(backup[1]), std::stoi(before[1]));
+    EXPECT_EQ(r.read("lib/upgrade/kids.sh"), source("firmware/kids.upgrade"));
 }
 
 TEST_F(Boot, InstallsTheImageFilesAndKeepsTheUsersKidsconf)
@@ -367,6 +481,7 @@ TEST(Install, LaysOutTheRouterImage)
               "f 600 ./etc/config/kidsconf\n"
               "f 644 ./etc/kids.nft\n"
               "f 644 ./lib/upgrade/keep.d/kids\n"
+              "f 644 ./lib/upgrade/kids.sh\n"
               "f 755 ./etc/init.d/kids\n"
               "f 755 ./usr/sbin/kids\n"
               "f 755 ./usr/sbin/wavecfg\n");
@@ -375,6 +490,7 @@ TEST(Install, LaysOutTheRouterImage)
                "/staged' >/dev/null && cd '" + s.dir + "/staged' && find . -type f | sort");
     EXPECT_EQ(run.out,
               "./etc/config/kidsconf\n./etc/init.d/kids\n./etc/kids.nft\n./lib/upgrade/keep.d/kids\n"
+              "./lib/upgrade/kids.sh\n"
               "./sbin/kids\n./sbin/wavecfg\n");
 }
 
@@ -393,12 +509,117 @@ TEST(Install, PackageRecipeInstallsWhatCmakeInstalls)
 
     run = host(make + "conffiles");
     EXPECT_EQ(run.out, "wavecfg: \nkids: /etc/config/kidsconf\n") << run.err;
+    // The packages of the platform's libraries are the recipe's alone: the
+    // SDK's package scan never sees a make command line.
+    for (const std::string vars : {"", "WAVE_UCI_PACKAGE=libother WAVE_UTILS_PACKAGE=libother "}) {
+        run = host(make + vars + "depends");
+        EXPECT_EQ(run.out, "wavecfg: +libutils\nkids: +libuciutils\n") << vars << run.err;
+    }
     run = host(make + "SOURCE_DATE_EPOCH=1781049600 WAVE_UCI_LIBRARY=uci_vendor "
                       "WAVE_UTILS_LIBRARY=/opt/sdk/lib/libutils.so options");
     EXPECT_EQ(run.out,
               "-DWAVE_PLATFORM=router -DWAVE_TESTS=OFF -DKIDS_CLOCK_FLOOR=1781049600 "
+              "-DWAVE_MIPS16=OFF -DWAVE_PIE=OFF "
               "-DWAVE_UCI_LIBRARY=uci_vendor -DWAVE_UTILS_LIBRARY=/opt/sdk/lib/libutils.so\n")
         << run.err;
+}
+
+// The recipe in an SDK: its folder linked in as package/wavecfg-kids, make
+// run in that folder as the SDK runs it, with the stub of the SDK's make
+// functions. The repository is a small one of its own, with a history and a
+// build folder, and a patch beside the recipe.
+struct Sdk : Scratch {
+    std::string make;
+    Sdk()
+    {
+        const std::string stub = std::string(SOURCE_DIR) + "/tests/e2e/sdk_stub";
+        ::Run run = host(
+            "set -e; cd '" + dir + "'; mkdir -p repo/kids repo/.git repo/build repo/firmware/openwrt/patches "
+            "sdk/package; cp '" SOURCE_DIR "/firmware/openwrt/Makefile' repo/firmware/openwrt/; "
+            "echo 'project(x)' >repo/CMakeLists.txt; echo 'add_executable(kids main.cpp)' "
+            ">repo/kids/CMakeLists.txt; printf 'int main()\\n{\\n}\\n' >repo/kids/main.cpp; "
+            ": >repo/.git/HEAD; : >repo/build/CMakeCache.txt; "
+            "printf -- '--- a/kids/main.cpp\\n+++ b/kids/main.cpp\\n@@ -1,3 +1,4 @@\\n int main()\\n {\\n"
+            "+    return 3;\\n }\\n' >repo/firmware/openwrt/patches/001-three.patch; "
+            "ln -s ../../repo/firmware/openwrt sdk/package/wavecfg-kids");
+        EXPECT_EQ(run.status, 0) << run.err;
+        make = "make -s -C '" + dir + "/sdk/package/wavecfg-kids' TOPDIR='" + stub + "' INCLUDE_DIR='" +
+               stub + "' PKG_BUILD_DIR='" + dir + "/build_dir' ";
+    }
+    std::string built() const
+    {
+        return host("cd '" + dir + "/build_dir' && find . -type f ! -name '.*_*' | sort && cat kids/main.cpp").out;
+    }
+};
+
+TEST(Recipe, PrepareCopiesTheLinkedTreeAppliesPatchesAndFollowsEverySourceFile)
+{
+    Sdk sdk;
+    ::Run run = host(sdk.make + "prepare");
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string tree = "./CMakeLists.txt\n./firmware/openwrt/Makefile\n"
+                             "./firmware/openwrt/patches/001-three.patch\n./kids/CMakeLists.txt\n"
+                             "./kids/main.cpp\n";
+    EXPECT_EQ(sdk.built(), tree + "int main()\n{\n    return 3;\n}\n");
+    // Unchanged sources: nothing is prepared again.
+    host("echo '// built' >>'" + sdk.dir + "/build_dir/kids/main.cpp'");
+    ASSERT_EQ(host(sdk.make + "prepare").status, 0);
+    EXPECT_EQ(sdk.built(), tree + "int main()\n{\n    return 3;\n}\n// built\n");
+    // A change to a source file anywhere in the tree prepares it again.
+    host("echo '# changed' >>'" + sdk.dir + "/repo/kids/CMakeLists.txt'");
+    run = host(sdk.make + "prepare");
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(sdk.built(), tree + "int main()\n{\n    return 3;\n}\n");
+    EXPECT_EQ(host("cat '" + sdk.dir + "/build_dir/kids/CMakeLists.txt'").out,
+              "add_executable(kids main.cpp)\n# changed\n");
+}
+
+TEST(Recipe, ConfigureFollowsTheSdksDateMips16AndPie)
+{
+    Sdk sdk;
+    const std::string tail = "-DWAVE_UCI_LIBRARY=uciutils -DWAVE_UTILS_LIBRARY=utils " + sdk.dir + "/build_dir\n";
+    struct Case {
+        std::string vars;  // the SDK's, on make's command line
+        std::string line;  // the cmake line, "" when not configured again
+    } cases[] = {
+        // Run in the package's folder alone: no SOURCE_DATE_EPOCH.
+        {"", "cmake -DCMAKE_C_FLAGS='-Os -pipe' -DWAVE_PLATFORM=router -DWAVE_TESTS=OFF "
+             "-DKIDS_CLOCK_FLOOR=1772323200 -DWAVE_MIPS16=OFF -DWAVE_PIE=OFF " + tail},
+        {"", ""},
+        {"SOURCE_DATE_EPOCH=1781049600",
+         "cmake -DCMAKE_C_FLAGS='-Os -pipe' -DWAVE_PLATFORM=router -DWAVE_TESTS=OFF "
+         "-DKIDS_CLOCK_FLOOR=1781049600 -DWAVE_MIPS16=OFF -DWAVE_PIE=OFF " + tail},
+        // MIPS16e through the build's own flags, not the SDK's.
+        {"SOURCE_DATE_EPOCH=1781049600 CONFIG_USE_MIPS16=y",
+         "cmake -DCMAKE_C_FLAGS='-Os -pipe' -DWAVE_PLATFORM=router -DWAVE_TESTS=OFF "
+         "-DKIDS_CLOCK_FLOOR=1781049600 -DWAVE_MIPS16=ON -DWAVE_PIE=OFF " + tail},
+        {"SOURCE_DATE_EPOCH=1781049600 CONFIG_USE_MIPS16=y", ""},
+        // PIE for the core packages alone leaves this one out.
+        {"SOURCE_DATE_EPOCH=1781049600 CONFIG_USE_MIPS16=y CONFIG_PKG_ASLR_PIE_REGULAR=y", ""},
+        {"SOURCE_DATE_EPOCH=1781049600 CONFIG_USE_MIPS16=y CONFIG_PKG_ASLR_PIE_ALL=y",
+         "cmake -DCMAKE_C_FLAGS='-Os -pipe' -DWAVE_PLATFORM=router -DWAVE_TESTS=OFF "
+         "-DKIDS_CLOCK_FLOOR=1781049600 -DWAVE_MIPS16=ON -DWAVE_PIE=ON " + tail},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.vars);
+        ::Run run = host(sdk.make + c.vars + " configure");
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out, c.line);
+    }
+}
+
+TEST(Recipe, PrepareRefusesAFolderThatIsNotTheRepository)
+{
+    // A copy of the recipe's folder alone does not know the repository.
+    Sdk sdk;
+    host("cd '" + sdk.dir + "' && rm sdk/package/wavecfg-kids && cp -r repo/firmware/openwrt "
+         "sdk/package/wavecfg-kids");
+    ::Run run = host(sdk.make + "prepare");
+    EXPECT_NE(run.status, 0);
+    EXPECT_NE(run.err.find("is not the wavecfg-kids repository: set WAVE_SOURCE_DIR"), std::string::npos)
+        << run.err;
+    run = host(sdk.make + "WAVE_SOURCE_DIR='" + sdk.dir + "/repo' prepare");
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST(Footprint, SizeScriptUsesTheToolsOfTheBuildsToolchain)

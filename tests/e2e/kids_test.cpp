@@ -167,6 +167,25 @@ TEST_F(Kids, NothingBeforeStartUpCompletes)
                      "[init_dev_os]get bwdpi.devdb.db error "}));
 }
 
+// A firmware that never makes /tmp/done: after a minute of waiting the
+// console says so, once, and the daemon goes on waiting for it.
+TEST_F(Kids, StillWaitingForStartUpAfterAMinuteSaysSoOnce)
+{
+    stations("ra0", {A});
+    start_daemon({.speed = 600, .done = false, .first_pass = false});
+    const std::regex waiting("kids:main:\\d+:waiting for /tmp/done!\n");
+    wait_until([&] { return std::regex_search(r.read("dev/console"), waiting); }, kAnyPasses);
+    EXPECT_EQ(passes(), 0u);
+    r.write("tmp/done", "");
+    wait_passes(3);
+    Lines console = lines_of(r.read("dev/console"));
+    ASSERT_FALSE(console.empty());
+    EXPECT_TRUE(std::regex_match(console[0] + "\n", waiting)) << console[0];
+    console.erase(console.begin());
+    EXPECT_EQ(console, (Lines{"[run_ioctl]Cannot open file '/dev/idpfw' No such file or directory",
+                              "[init_dev_os]get bwdpi.devdb.db error "}));
+}
+
 // A router without the DPI engine's database: many passes tell of it once,
 // and once of its return.
 TEST_F(Kids, MissingDpiDatabaseToldWhenItGoesAndWhenItIsBackNotEveryPass)
