@@ -19,6 +19,19 @@ namespace {
 const std::string kVersion = WAVE_VERSION;
 const std::string kMac = "3c:22:fb:10:20:31";
 
+// A usage file saved ahead (the periodic save) and one saved exactly at a
+// stop, each one record of kMac: the exact count is at least a second and
+// below the one saved ahead.
+void expect_exact_below_ahead(const std::string &ahead, const std::string &exact)
+{
+    const std::regex record("Date=\\d{4}-\\d\\d-\\d\\d\n" + kMac + " (\\d+) 0\n");
+    std::smatch before, after;
+    ASSERT_TRUE(std::regex_match(ahead, before, record)) << ahead;
+    ASSERT_TRUE(std::regex_match(exact, after, record)) << exact;
+    EXPECT_GE(std::stoi(after[1]), 1);
+    EXPECT_LT(std::stoi(after[1]), std::stoi(before[1]));
+}
+
 std::string source(const std::string &rel)
 {
     std::ifstream in(std::string(SOURCE_DIR) + "/" + rel, std::ios::binary);
@@ -139,13 +152,7 @@ echo "not running"
 )sh");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "kids running: 0\nnot running\n");
-    const std::regex record("Date=\\d{4}-\\d\\d-\\d\\d\n" + kMac + " (\\d+) 0\n");
-    std::smatch before, after;
-    std::string ahead = r.read("tmp/usage.before"), exact = r.read("etc/kidstimer/usage");
-    ASSERT_TRUE(std::regex_match(ahead, before, record)) << ahead;
-    ASSERT_TRUE(std::regex_match(exact, after, record)) << exact;
-    EXPECT_GE(std::stoi(after[1]), 1);
-    EXPECT_LT(std::stoi(after[1]), std::stoi(before[1]));
+    expect_exact_below_ahead(r.read("tmp/usage.before"), r.read("etc/kidstimer/usage"));
 }
 
 TEST_F(Boot, RestartAndStartLeaveExactlyOneDaemon)
@@ -337,13 +344,7 @@ count
 )sh");
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "no kids at the backup\nkids started again after sysupgrade\nkids running: 1\n");
-    const std::regex record("Date=\\d{4}-\\d\\d-\\d\\d\n" + kMac + " (\\d+) 0\n");
-    std::smatch before, backup;
-    std::string ahead = r.read("tmp/usage.before"), saved = r.read("tmp/usage.backup");
-    ASSERT_TRUE(std::regex_match(ahead, before, record)) << ahead;
-    ASSERT_TRUE(std::regex_match(saved, backup, record)) << saved;
-    EXPECT_GE(std::stoi(backup[1]), 1);
-    EXPECT_LT(std::stoi(backup[1]), std::stoi(before[1]));
+    expect_exact_below_ahead(r.read("tmp/usage.before"), r.read("tmp/usage.backup"));
     EXPECT_EQ(r.read("lib/upgrade/kids.sh"), source("firmware/kids.upgrade"));
 }
 
