@@ -241,7 +241,7 @@ TEST_F(Firewall, AddressesThatAreNotAddressesReachNoCommandLine)
 // `nft list table inet kids` as nft 1.0.6 prints it, with the counts of
 // set seen: A sent a bytes, B b bytes; another MAC (the WAN side's), a
 // blocked MAC without a count, and C none.
-std::string listing(long a, long b)
+std::string listing(long long a, long long b)
 {
     return "table inet kids {\n"
            "\tset macs {\n"
@@ -284,7 +284,7 @@ TEST_F(Firewall, CountsMovedSinceTheLastLookAreTrafficAndActiveUse)
     add_client(2, "f0:18:98:aa:bb:03");
     struct Case {
         const char *what;
-        long a, b;                   // bytes listed (a < 0: A has no element)
+        long long a, b;              // bytes listed (a < 0: A has no element)
         uint8_t traffic_a, traffic_b;
     } cases[] = {
         {"first look: all of it is new", 384, 20000, TRAFFIC_SEEN, TRAFFIC_SEEN | TRAFFIC_ACTIVE},
@@ -294,8 +294,8 @@ TEST_F(Firewall, CountsMovedSinceTheLastLookAreTrafficAndActiveUse)
         {"went back: started again", 100, 12000, TRAFFIC_SEEN, TRAFFIC_SEEN | TRAFFIC_ACTIVE},
         {"timed out: nothing", -1, 12000, 0, 0},
         {"back again", 50, 12000, TRAFFIC_SEEN, 0},
-        {"past 4 GiB it still moves", 4294967000L, 12000, TRAFFIC_SEEN | TRAFFIC_ACTIVE, 0},
-        {"and wraps", 4294967396L, 12000, TRAFFIC_SEEN, 0},
+        {"past 4 GiB it still moves", 4294967000LL, 12000, TRAFFIC_SEEN | TRAFFIC_ACTIVE, 0},
+        {"and wraps", 4294967396LL, 12000, TRAFFIC_SEEN, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -391,7 +391,7 @@ TEST_F(Firewall, UnderActiveAChildCountsWhileAnyOfItsDevicesIsActive)
     count_active = true;
     struct {
         uint32_t at;
-        long a, b;      // bytes listed at the look
+        long long a, b; // bytes listed at the look
         uint32_t used;  // the child's count after the pass
     } passes[] = {
         {1000, 0, 0, 0},          // built; before the first look the association counts
