@@ -171,6 +171,10 @@ TEST_F(Kids, NothingBeforeStartUpCompletes)
 // console says so, once, and the daemon goes on waiting for it.
 TEST_F(Kids, StillWaitingForStartUpAfterAMinuteSaysSoOnce)
 {
+    // Under the emulator the daemon's naps take their real two seconds
+    // whatever the clock's speed: the minute would be a minute of the run.
+    if (kEmulated)
+        GTEST_SKIP() << "the wait's naps are not sped up under the emulator";
     stations("ra0", {A});
     start_daemon({.speed = 600, .done = false, .first_pass = false});
     const std::regex waiting("kids:main:\\d+:waiting for /tmp/done!\n");
