@@ -211,7 +211,7 @@ int run_daemon(int argc, char **argv, bool detach)
         if (!loop) {
             sleep_seconds(1);
             if (stopped())
-            return 0;
+                return 0;
             continue;
         }
         if (reload_requested) {

@@ -34,6 +34,13 @@ int quiet = -1;
 // without them since.
 bool counted;
 
+// The name of the daemon's descriptor fd that another process (nft) can
+// open: what the daemon wrote, whatever takes the file's name meanwhile.
+void fd_path(char (&path)[STATUS_PATH_SIZE], int fd)
+{
+    snprintf(path, sizeof path, "/proc/%d/fd/%d", getpid(), fd);
+}
+
 using AddressFn = void (*)(const char *address, const char *family);
 
 // fn(address, its family "ipv4" or "ipv6") when it is address_ok().
@@ -105,14 +112,14 @@ void put_device(const char *mac)
 // The table whole as the decisions stand, rec's (null: none) as it is now.
 bool write_table(const ClientRecord *rec)
 {
-    snprintf(neigh_path, sizeof neigh_path, "%s/neigh", kids_dir);
+    path_of(neigh_path, sizeof neigh_path, kids_dir, "neigh");
     static const char *const ip[] = {"ip", "neigh", "show", nullptr};
     // No file: no neighbours (ip's output then goes where the daemon's does).
     int fd = create_fd_afresh(neigh_path);
     run_and_wait(ip, fd);
     close(fd);
     char path[STATUS_PATH_SIZE];
-    snprintf(path, sizeof path, "%s/firewall.nft", kids_dir);
+    path_of(path, sizeof path, kids_dir, "firewall.nft");
     out = create_fd_afresh(path);
     bool ok = out >= 0;
     if (ok) {
@@ -121,9 +128,7 @@ bool write_table(const ClientRecord *rec)
         each_blocked(rec ? rec->mac : "", put_device);
         if (rec && rec->blocked)
             put_device(rec->mac);
-        // nft reads the file the daemon wrote, whatever takes its name
-        // in the folder meanwhile.
-        snprintf(path, sizeof path, "/proc/%d/fd/%d", getpid(), out);
+        fd_path(path, out);
         const char *const nft[] = {"nft", "-f", path, nullptr};
         ok = whole && run_and_wait(nft, quiet);
         close(out);
@@ -164,10 +169,10 @@ bool look()
 {
     static const char *const list[] = {"nft", "list", "table", "inet", "kids", nullptr};
     char path[STATUS_PATH_SIZE];
-    snprintf(path, sizeof path, "%s/firewall.list", kids_dir);
+    path_of(path, sizeof path, kids_dir, "firewall.list");
     int fd = create_fd_afresh(path);
     bool ok = run_and_wait(list, fd < 0 ? quiet : fd);
-    snprintf(path, sizeof path, "/proc/%d/fd/%d", getpid(), fd);
+    fd_path(path, fd);
     FILE *f = ok && fd >= 0 ? fdopen(open(path, O_RDONLY | O_CLOEXEC), "r") : nullptr;
     counted = f;
     if (f) {
