@@ -12,7 +12,7 @@
 # and cuts the power at a random moment: odd rounds within a second after a
 # save began (the first file created in /etc/kidstimer, as
 # sim/guest/savewatch hears of it, plus a delay spread evenly over the orders of magnitude from 1 µs
-# to 1 s), even rounds up to 20 seconds after the daemon's first save. Just
+# to 1 s), even rounds up to 5 seconds after the daemon's first save. Just
 # before the cut, in the same console command, it reads the counts the
 # daemon reports (/tmp/kidstimer/status and children). The guest's clock is
 # real time: the saves a round sees are the daemon's start (both files, the
@@ -183,7 +183,7 @@ for ((i = 1; i <= N + 1; i++)); do
         cut_kind="$delay us after a save began"
         when="while [ ! -s /tmp/saves ]; do usleep 1000; done; usleep $delay"
     else
-        delay=$((RANDOM * 20000 / 32767))
+        delay=$((RANDOM * 5000 / 32767))
         cut_kind="$delay ms after the first save"
         when="usleep ${delay}000"
     fi
