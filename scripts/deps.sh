@@ -59,7 +59,8 @@ guest_packages() {
     fi
     local p real deb
     for p in "${VM_GUEST_PACKAGES[@]}"; do
-        real=$(apt-cache depends "$p:mipsel" 2> /dev/null | sed -n 's/^  Depends: \(linux-image-[^ :]*\).*/\1/p' | head -1)
+        real=$(apt-cache depends "$p:mipsel" 2> /dev/null |
+            awk '$1 == "Depends:" && $2 ~ /^linux-image-/ && !n++ { sub(/:.*/, "", $2); print $2 }')
         real=${real:-$p}
         [ -e "$VM_ROOT/.unpacked-$real" ] && continue
         echo "unpacking $real:mipsel into $VM_ROOT"
