@@ -109,7 +109,7 @@ judge() {  # OUTPUT FILE KEY
 }
 
 mounted=0 whole=0 empty=0 torn=0 given_max=0 taken_max=0 cuts=0
-rep_tom= rep_lena=
+rep_tom='' rep_lena=''
 status=0
 for ((i = 1; i <= N + 1; i++)); do
     if ! "$VM" boot "$work/flash.img" "$run" 2> "$work/boot.err"; then
