@@ -160,7 +160,8 @@ for ((i = 1; i <= N + 1; i++)); do
 
     day=$(((i - 1) / 20))
     setup="date -s @$((DAY0 + day * 86400)) > /dev/null; mkdir -p /etc/kidstimer
-        (savewatch /etc/kidstimer && echo saving > /tmp/saves) &
+        savewatch /etc/kidstimer > /tmp/saves &
+        while [ ! -s /tmp/saves ]; do usleep 1000; done
         printf '$TOM -40 10\n$LENA -50 10\n' > /sim/wifi/ra0/stations"
     if [ $i = 1 ]; then
         printf '%s' "$KIDSCONF" > "$work/kidsconf"
@@ -181,7 +182,7 @@ for ((i = 1; i <= N + 1; i++)); do
     if [ $((i % 2)) = 1 ]; then
         delay=$(awk -v r=$RANDOM 'BEGIN { printf "%d", 10 ^ (6 * r / 32767) }')
         cut_kind="$delay us after a save began"
-        when="while [ ! -s /tmp/saves ]; do usleep 1000; done; usleep $delay"
+        when="until grep -q saving /tmp/saves; do usleep 1000; done; usleep $delay"
     else
         delay=$((RANDOM * 5000 / 32767))
         cut_kind="$delay ms after the first save"

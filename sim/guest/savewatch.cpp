@@ -1,6 +1,8 @@
 // Waits until a file is created in FOLDER (a save begins: the daemon
 // writes a new file there and renames it into place), then exits with 0;
 // bench/powercut.sh times its cuts by it. Busybox has no inotifyd here.
+// Prints "watching" once the watch is in place (a save from then on is
+// heard), "saving" when it heard one.
 //
 //   savewatch FOLDER
 #include <cstdio>
@@ -18,6 +20,10 @@ int main(int argc, char **argv)
         perror(argv[1]);
         return 1;
     }
+    write(1, "watching\n", 9);
     char event[512];
-    return read(fd, event, sizeof event) > 0 ? 0 : 1;
+    if (read(fd, event, sizeof event) <= 0)
+        return 1;
+    write(1, "saving\n", 7);
+    return 0;
 }
