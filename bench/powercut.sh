@@ -176,19 +176,28 @@ for ((i = 1; i <= N + 1; i++)); do
     fi
     "$VM" run "$run" "$setup" > /dev/null || { echo "round $i: the set-up failed" >&2; status=1; }
     # The cut: after the first save, then a random moment.
-    first=/etc/kidstimer/usage
-    [ "$SAVER" = kids ] || first=/tmp/kidstimer/nosync
-    wait_first="while [ ! -s $first ]; do usleep 10000; done"
+    wait_first="while [ ! -s /etc/kidstimer/usage ]; do usleep 10000; done"
+    watch=/tmp/saves
+    if [ "$SAVER" = nosync ]; then
+        # UBIFS writes the first files after a mount back at once (its
+        # space budget is not known yet): the cut comes after the second
+        # save, on a save of its own.
+        wait_first="until [ \"\$(cut -d' ' -f2 /tmp/kidstimer/nosync 2> /dev/null)\" -ge 2 ] 2> /dev/null; do usleep 10000; done
+            savewatch /etc/kidstimer > /tmp/saves2 &"
+        watch=/tmp/saves2
+    fi
     if [ $((i % 2)) = 1 ]; then
         delay=$(awk -v r=$RANDOM 'BEGIN { printf "%d", 10 ^ (6 * r / 32767) }')
         cut_kind="$delay us after a save began"
-        when="until grep -q saving /tmp/saves; do usleep 1000; done; usleep $delay"
+        when="until grep -q saving $watch; do usleep 1000; done; usleep $delay"
     else
         delay=$((RANDOM * 5000 / 32767))
         cut_kind="$delay ms after the first save"
+        [ "$SAVER" = kids ] || cut_kind="$delay ms after the second save"
         when="usleep ${delay}000"
     fi
-    out=$("$VM" cut "$run" "$wait_first; $when; $report") || {
+    out=$("$VM" cut "$run" "$wait_first
+        $when; $report") || {
         echo "round $i: no counts before the cut" >&2
         status=1
     }
@@ -199,7 +208,7 @@ for ((i = 1; i <= N + 1; i++)); do
         used=$(grep -F '"child":"lena"' <<< "$out" | sed -n 's/.*"used":"\([0-9:]*\)".*/\1/p')
         rep_lena=$([ -n "$used" ] && secs "$used")
     else
-        rep_tom=$(grep -E '^[0-9]+$' <<< "$out" | tail -1)
+        rep_tom=$(awk '$1 ~ /^[0-9]+$/ && NF == 2 { c = $1 } END { print c }' <<< "$out")
     fi
 done
 

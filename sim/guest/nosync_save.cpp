@@ -2,8 +2,9 @@
 // power cut does to it: written whole to a temporary file and renamed over
 // the old one, but never synced. It counts one client online from the count
 // the file held at its start, saves the exact count every SAVE_EVERY
-// seconds and after each save reports it in /tmp/kidstimer/nosync (the
-// count the harness holds the flash to).
+// seconds and after each save reports it in /tmp/kidstimer/nosync as
+// "COUNT SAVES" (the count the harness holds the flash to, and the saves
+// of this run).
 //
 //   nosync_save MAC     runs until killed
 #include <cstdio>
@@ -52,7 +53,7 @@ int main(int argc, char **argv)
     const unsigned start = stored_count(argv[1]);
     timespec t0;
     clock_gettime(CLOCK_MONOTONIC, &t0);
-    for (;;) {
+    for (unsigned saves = 1;; ++saves) {
         sleep(SAVE_EVERY);
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
@@ -61,7 +62,7 @@ int main(int argc, char **argv)
         snprintf(text, sizeof text, "Date=2026-06-10\n%s %u 0\n", argv[1], count);
         write_file(TEMP, text);
         rename(TEMP, USAGE);
-        snprintf(text, sizeof text, "%u\n", count);
+        snprintf(text, sizeof text, "%u %u\n", count, saves);
         write_file("/tmp/kidstimer/nosync.new", text);
         rename("/tmp/kidstimer/nosync.new", "/tmp/kidstimer/nosync");
     }
