@@ -74,6 +74,13 @@ guest_packages() {
     done
 }
 
+# The suite skips the router VM's test without them: a guest package that
+# cannot be had is told, and the rest of the set-up goes on.
+guest() {
+    guest_packages ||
+        echo "deps.sh: no router VM (the mipsel guest's packages could not be unpacked): its test will be skipped" >&2
+}
+
 missing=()
 for p in "${PACKAGES[@]}"; do
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -81,7 +88,7 @@ for p in "${PACKAGES[@]}"; do
     fi
 done
 if [ ${#missing[@]} -eq 0 ]; then
-    [ $GUEST -eq 0 ] || [ "$(id -u)" -ne 0 ] || guest_packages
+    [ $GUEST -eq 0 ] || [ "$(id -u)" -ne 0 ] || guest
     exit
 fi
 
@@ -94,4 +101,4 @@ echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
-[ $GUEST -eq 0 ] || guest_packages
+[ $GUEST -eq 0 ] || guest
