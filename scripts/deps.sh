@@ -5,6 +5,13 @@
 #                          tests, the cross build and the benchmarks
 #   scripts/deps.sh demo   only what the demo needs: the native build of the
 #                          programs and the simulated router
+#   scripts/deps.sh vm     only the router VM's (sim/vm): the emulator, the
+#                          flash tools and the guest's kernel and busybox
+#
+# The guest's packages are of the foreign architecture mipsel (added when
+# missing). They are downloaded and unpacked into VM_ROOT, not installed: the
+# kernel package would pull in a mipsel kmod and initramfs-tools in place of
+# the PC's own, and busybox-static:mipsel conflicts with the PC's busybox.
 set -euo pipefail
 
 DEMO_PACKAGES=(
@@ -23,15 +30,57 @@ TEST_PACKAGES=(
     iproute2 nftables conntrack         # the simulated router's network
     netcat-openbsd socat                # its clients (nc) and its WAN echo host
 )
+VM_PACKAGES=(
+    qemu-system-mips                    # qemu-system-mipsel, board malta
+    mtd-utils cpio file                 # the flash image (ubinize), the initramfs
+)
+VM_GUEST_PACKAGES=(                     # architecture mipsel, unpacked into VM_ROOT
+    linux-image-4kc-malta               # the Malta kernel and its modules (MTD, UBI, UBIFS)
+    busybox-static
+)
+VM_ROOT=${VM_ROOT:-/var/cache/wave-vm/root}
 
+GUEST=0
 case ${1:-all} in
 demo) PACKAGES=("${DEMO_PACKAGES[@]}") ;;
-all) PACKAGES=("${DEMO_PACKAGES[@]}" "${TEST_PACKAGES[@]}") ;;
+vm) PACKAGES=("${VM_PACKAGES[@]}") GUEST=1 ;;
+all) PACKAGES=("${DEMO_PACKAGES[@]}" "${TEST_PACKAGES[@]}" "${VM_PACKAGES[@]}") GUEST=1 ;;
 *)
-    echo "usage: scripts/deps.sh [demo]" >&2
+    echo "usage: scripts/deps.sh [demo|vm]" >&2
     exit 2
     ;;
 esac
+
+# The guest's packages, each unpacked once (a stamp file per package and
+# version); a meta package is followed to the package it depends on.
+guest_packages() {
+    if ! dpkg --print-foreign-architectures | grep -qx mipsel; then
+        dpkg --add-architecture mipsel
+        apt-get update -qq
+    fi
+    local p real deb
+    for p in "${VM_GUEST_PACKAGES[@]}"; do
+        real=$(apt-cache depends "$p:mipsel" 2> /dev/null |
+            awk '$1 == "Depends:" && $2 ~ /^linux-image-/ && !n++ { sub(/:.*/, "", $2); print $2 }')
+        real=${real:-$p}
+        [ -e "$VM_ROOT/.unpacked-$real" ] && continue
+        echo "unpacking $real:mipsel into $VM_ROOT"
+        mkdir -p "$VM_ROOT/.debs" || return 1
+        (cd "$VM_ROOT/.debs" && apt-get download -qq "$real:mipsel" 2> /dev/null) || return 1
+        for deb in "$VM_ROOT/.debs/${real}_"*_mipsel.deb; do
+            dpkg-deb -x "$deb" "$VM_ROOT" || return 1
+        done
+        rm -f "$VM_ROOT/.debs/${real}_"*_mipsel.deb
+        touch "$VM_ROOT/.unpacked-$real"
+    done
+}
+
+# The suite skips the router VM's test without them: a guest package that
+# cannot be had is told, and the rest of the set-up goes on.
+guest() {
+    guest_packages ||
+        echo "deps.sh: no router VM (the mipsel guest's packages could not be unpacked): its test will be skipped" >&2
+}
 
 missing=()
 for p in "${PACKAGES[@]}"; do
@@ -39,7 +88,10 @@ for p in "${PACKAGES[@]}"; do
         missing+=("$p")
     fi
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+if [ ${#missing[@]} -eq 0 ]; then
+    [ $GUEST -eq 0 ] || [ "$(id -u)" -ne 0 ] || guest
+    exit
+fi
 
 if [ "$(id -u)" -ne 0 ]; then
     echo "missing packages: ${missing[*]}" >&2
@@ -50,3 +102,4 @@ echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}"
+[ $GUEST -eq 0 ] || guest

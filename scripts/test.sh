@@ -4,9 +4,11 @@
 #   build-mipsel/   cross build for the router's MIPS processor, whole test
 #                   suite under the user-mode emulator
 #   build-router/   the router's own build (real devices): compiled and
-#                   linked only, it cannot run here; each program within
-#                   its flash budget (scripts/size.sh), then linked once
-#                   more against libraries of other names (scripts/libnames.sh)
+#                   linked, each program within its flash budget
+#                   (scripts/size.sh), linked once more against libraries
+#                   of other names (scripts/libnames.sh), then its kids
+#                   booted on the router VM, the power cut and the flash
+#                   checked (ctest -L vm: tests/vm_powercut.sh, sim/vm)
 #   build-router32/ the same as plain MIPS32 code (-DWAVE_MIPS16=OFF, for a
 #                   core without MIPS16e): built, and its sizes reported
 #                   against the same budgets; with children, kids does not
@@ -60,6 +62,10 @@ elif ! { scripts/size.sh build-router32 || echo "plain MIPS32: over budget (repo
 elif ! scripts/libnames.sh build-router; then
     # The programs linked against libraries of given names need those.
     result[router]="library names not taken"
+elif echo "=== test build-router: the router VM ($(elapsed))" &&
+    ! ctest --test-dir build-router -L vm --output-on-failure; then
+    # One boot, power cut and check of the router VM (skipped without it).
+    result[router]="VM test failed"
 else
     result[router]="built"
 fi
