@@ -53,6 +53,13 @@ std::string scene(const std::string &out, const std::string &heading)
     return out.substr(at, end == std::string::npos ? std::string::npos : end + 1 - at);
 }
 
+// text from the first `marker` on; "" without one.
+std::string after(const std::string &text, const std::string &marker)
+{
+    size_t at = text.find(marker);
+    return at == std::string::npos ? "" : text.substr(at);
+}
+
 // The times a daemon's status shows depend on how its passes fell within
 // the run: masked, so the rest of a line can be compared exactly.
 std::string masked(const std::string &text)
@@ -90,8 +97,16 @@ std::string namespaces_of(const std::string &dir)
     return host("ip netns list | grep -F -- '" + prefix + "' || true").out;
 }
 
-const std::string kChild =
-    R"({"child":"lena","name":"Lena","devices":["a4:83:e7:5b:0c:02","3c:22:fb:10:20:31"],"online":true,)";
+// Lena's line in the children file with her extra time and her state,
+// the times masked.
+std::string lena(const std::string &extra, const std::string &state)
+{
+    return R"(    {"child":"lena","name":"Lena","devices":["a4:83:e7:5b:0c:02","3c:22:fb:10:20:31"],)"
+           R"("online":true,"timer":{"timerEnabled":true,"scheduleEnabled":false,"limit":"0:05",)"
+           R"("extra":")" + extra + R"("},"status":{"used":"*","remaining":"*",)" + state + "}}\n";
+}
+const std::string kAllowed = R"("paused":false,"pausedUntil":"","blocked":false,"reason":"")";
+const std::string kPaused = R"("paused":true,"pausedUntil":"","blocked":true,"reason":"pause")";
 const std::string kLevers =
     "--- /etc/kidstimer/child_levers (child, pause: 1 until resume, extra minutes, their date):\n";
 const std::string kChildren = "--- /tmp/kidstimer/children (one JSON object a child):\n";
@@ -117,6 +132,7 @@ TEST(Demo, ShowsTheChildTheLeversAndThePause)
     // the phone, blocked by its own two minutes in the scene before, is off
     // the list.
     const std::string child = scene(out, "kids: a child, Lena");
+    ASSERT_NE(child, "") << out;
     EXPECT_EQ(masked(child),
               "=== kids: a child, Lena, with the phone and the tablet: one allowance of five minutes for both\n"
               "--- in the router:\n"
@@ -139,11 +155,8 @@ TEST(Demo, ShowsTheChildTheLeversAndThePause)
               "    \tlist MAC 'a4:83:e7:5b:0c:02'\n"
               "    \tlist MAC '3c:22:fb:10:20:31'\n"
               "--- kids for 180 s of its time, both devices online all along:\n"
-              "--- /tmp/kidstimer/children (one JSON object a child): the time counts once, 3 minutes used, not 6:\n"
-              "    " + kChild +
-              R"("timer":{"timerEnabled":true,"scheduleEnabled":false,"limit":"0:05","extra":"0:00"},)"
-              R"("status":{"used":"*","remaining":"*","paused":false,"pausedUntil":"","blocked":false,"reason":""}})"
-              "\n"
+              "--- /tmp/kidstimer/children (one JSON object a child): the time counts once, 3 minutes used, not 6:\n" +
+              lena("0:00", kAllowed) +
               "--- their lines in /tmp/kidstimer/status: the child's limit and time left:\n"
               R"(    {"id":"-1","mac":"3c:22:fb:10:20:31","type":"Apple iPad","name":"","host":"kids-tablet",)"
               R"("timer":{"timerEnabled":true,"scheduleEnabled":false,"limit":"0:05"},)"
@@ -159,33 +172,27 @@ TEST(Demo, ShowsTheChildTheLeversAndThePause)
     EXPECT_GT(used, 120) << child;
     EXPECT_LT(used, 240) << "counted once for both devices?\n" << child;
     EXPECT_EQ(used + left, 300) << child;
-    const std::string members = child.substr(child.find("--- their lines"));
+    const std::string members = after(child, "--- their lines");
     EXPECT_EQ(seconds_of(members, "remaining"), left) << child;
-    EXPECT_EQ(seconds_of(members.substr(members.find("\"mac\":\"a4:")), "remaining"), left) << child;
+    EXPECT_EQ(seconds_of(after(members, "\"mac\":\"a4:"), "remaining"), left) << child;
 
     // Each lever, its record and, from the daemon's next pass, what it did.
     const std::string levers = scene(out, "kids: the parent's levers");
-    const std::string allowed =
-        R"("status":{"used":"*","remaining":"*","paused":false,"pausedUntil":"","blocked":false,"reason":""}})";
+    ASSERT_NE(levers, "") << out;
     EXPECT_EQ(masked(levers),
               "=== kids: the parent's levers, each given while the daemon runs (20 s of its time before, 20 s after)\n"
               "--- kids pause lena, the daemon running: status 0\n" +
-                  kLevers + "    lena 1 0 0\n" + kChildren + "    " + kChild +
-                  R"("timer":{"timerEnabled":true,"scheduleEnabled":false,"limit":"0:05","extra":"0:00"},)"
-                  R"("status":{"used":"*","remaining":"*","paused":true,"pausedUntil":"","blocked":true,"reason":"pause"}})"
-                  "\n" +
-                  kAcl + "    3c:22:fb:10:20:31\n    a4:83:e7:5b:0c:02\n" +
-                  "--- kids resume lena, the daemon running: status 0\n" + kLevers + "    (empty)\n" +
-                  kChildren + "    " + kChild +
-                  R"("timer":{"timerEnabled":true,"scheduleEnabled":false,"limit":"0:05","extra":"0:00"},)" +
-                  allowed + "\n" + kAcl + "    (empty)\n" +
-                  "--- kids extra lena 15, the daemon running: status 0\n" + kLevers +
-                  "    lena 0 15 20260610\n" + kChildren + "    " + kChild +
-                  R"("timer":{"timerEnabled":true,"scheduleEnabled":false,"limit":"0:05","extra":"0:15"},)" +
-                  allowed + "\n" + kAcl + "    (empty)\n");
+              kLevers + "    lena 1 0 0\n" + kChildren + lena("0:00", kPaused) +
+              kAcl + "    3c:22:fb:10:20:31\n    a4:83:e7:5b:0c:02\n"
+              "--- kids resume lena, the daemon running: status 0\n" +
+              kLevers + "    (empty)\n" + kChildren + lena("0:00", kAllowed) +
+              kAcl + "    (empty)\n"
+              "--- kids extra lena 15, the daemon running: status 0\n" +
+              kLevers + "    lena 0 15 20260610\n" + kChildren + lena("0:15", kAllowed) +
+              kAcl + "    (empty)\n");
     // With the extra quarter of an hour the child has more left than its
     // own five minutes could give.
-    EXPECT_GT(seconds_of(levers.substr(levers.find("kids extra lena 15")), "remaining"), 5 * 60) << levers;
+    EXPECT_GT(seconds_of(after(levers, "kids extra lena 15"), "remaining"), 5 * 60) << levers;
 
     // The cable device through the router's firewall, or why not.
     const std::string fw = scene(out, "kids' firewall layer");
