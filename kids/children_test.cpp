@@ -344,6 +344,27 @@ TEST_F(Children, MembersWithNoRecordTakenInAndLetGoWhenNoChildListsThem)
     EXPECT_EQ(acl("rai2"), "");
 }
 
+// Under hold a station the full table had no slot for is on the lists;
+// once lena lists it, the read gives it a record that takes that block
+// (not a second one), and lena, allowed, takes it off the lists.
+TEST_F(Children, AStationHeldWithoutASlotIsTakenInWithItsBlock)
+{
+    const char *mac = "0a:00:00:00:00:0a";
+    global_new_devices = NEW_HOLD;
+    hold_station(mac, 1000);
+    EXPECT_EQ(acl("ra0"), std::string(mac) + "\n");
+    read_kidsconf(std::string("config child 'lena'\n\tlist MAC '") + mac + "'\n");
+    take_in_members();
+    EXPECT_EQ(client_table[0].blocked, 1);
+    EXPECT_FALSE(any_held());
+    int connected[MAX_CLIENTS] = {};
+    PassClock clock{.now_mono = 1000, .date = 20260610, .weekday = 3, .hour = 12, .day_left = 40000};
+    update_clients(connected, clock, nullptr, nullptr);
+    EXPECT_EQ(client_table[0].blocked, 0);
+    EXPECT_EQ(log(), acl_log("ACLAddEntry", mac) + acl_log("ACLDelEntry", mac));
+    global_new_devices = NEW_ALLOW;
+}
+
 // With the table's 100 slots in use no record is dropped for lena's
 // devices: each one left without a slot is told once, again only after a
 // read found a slot for every one of them.

@@ -271,14 +271,16 @@ TEST_F(KidsNet, AFlushedRulesetHasTheBlockBackWithinAMinute)
 }
 
 // A laptop on a cable that only lena lists (no conf file, no section, never
-// on Wi-Fi): `kids pause lena` cuts it off the WAN, `kids resume lena` lets
-// it reach it again. No conf file is written for it.
+// on Wi-Fi) has a status line from the start: `kids pause lena` cuts it off
+// the WAN, `kids resume lena` lets it reach it again. No conf file is
+// written for it, and taken out of lena (SIGUSR1) it is let go: no line.
 TEST_F(KidsNet, ACableDeviceListedOnlyInAChildFollowsItsPauseAndResume)
 {
-    kidsconf(kidsconf_text(true, false, {}) + "\nconfig child 'lena'\n\toption Name 'Lena'\n"
-                                               "\tlist MAC '" + A + "'\n");
+    const std::string lena = "\nconfig child 'lena'\n\toption Name 'Lena'\n";
+    kidsconf(kidsconf_text(true, false, {}) + lena + "\tlist MAC '" + A + "'\n");
     plug(A, "lan");
     start_daemon();
+    EXPECT_TRUE(wait_until([&] { return !status_of(A).empty(); }, 3)) << status();
     expect_reach(A, true);
     ASSERT_EQ(r.run({"kids", "pause", "lena"}).status, 0);
     wait_acl(A, kAclIfs.size());
@@ -289,6 +291,9 @@ TEST_F(KidsNet, ACableDeviceListedOnlyInAChildFollowsItsPauseAndResume)
     EXPECT_FALSE(on_any_list(A));
     expect_reach(A, true);
     EXPECT_FALSE(r.exists("tmp/kidstimer/" + A + ".conf"));
+    kidsconf(kidsconf_text(true, false, {}) + lena);
+    usr1();
+    EXPECT_TRUE(wait_until([&] { return status_of(A).empty(); }, 3)) << status();
 }
 
 // A pass takes at least a second of the daemon's clock: so many passes are
