@@ -62,9 +62,10 @@ struct ClientRecord {
     // What it sends through the router, as the firewall layer's minute
     // look last read it: TRAFFIC_* bits and the byte count (firewall.h).
     uint8_t traffic;
-    // 1: made for a device listed in a child when the children were read,
-    // with no conf file and no section (take_in_members(), children.h):
-    // no file keeps it, and it is let go once no child lists it.
+    // 1: made in memory for a device a child lists, which had no record
+    // (take_in_members(), children.h): a reread of the conf files leaves it
+    // as it is, and it is let go once no child lists it. A conf file loaded
+    // for it clears the mark.
     uint8_t for_child;
     uint32_t sent;
 };
