@@ -250,11 +250,51 @@ int read_children(bool tell)
         }
         Teller t{c, was, 0};
         read_child(c, n, t);
+        c.told |= was & CHILD_TOLD_SLOT;  // take_in_members() tells it
         told += t.told;
     }
     // Past the last child every entry stays empty.
     memset(&children[count], 0, sizeof children - count * sizeof children[0]);
     child_count = count;
+    return told;
+}
+
+int take_in_members()
+{
+    int told = 0;
+    // Made for a device no child lists any more: as if never listed.
+    for (ClientRecord &rec : client_table)
+        if (rec.for_child && child_of(rec) < 0)
+            release_slot(rec);
+    for (int n = 0; n < child_count; n++) {
+        Child &c = children[n];
+        uint32_t was = c.told;
+        c.told &= ~CHILD_TOLD_SLOT;
+        for (int d = 0; d < c.device_count; d++) {
+            if (find_station(c.devices[d]) >= 0)
+                continue;
+            char mac[MAC_TEXT_LEN + 1];
+            mac_text(mac, c.devices[d]);
+            int slot = 0;
+            while (slot < MAX_CLIENTS && !client_table[slot].free)
+                slot++;
+            if (slot == MAX_CLIENTS) {
+                if (!(was & CHILD_TOLD_SLOT)) {
+                    console_printf("kids:children:%d:%s: %s '%.60s' %s\n", __LINE__, c.section,
+                                   "MAC", mac, "has no slot, the table is full");
+                    told++;
+                }
+                c.told |= CHILD_TOLD_SLOT;
+                continue;
+            }
+            ClientRecord &rec = client_table[slot];
+            default_conf_record(rec, NEW_ALLOW, 0);
+            set_client_mac(rec, mac);
+            rec.for_child = 1;
+            take_waiting_record(rec);
+            claim_held_station(rec);
+        }
+    }
     return told;
 }
 

@@ -133,6 +133,7 @@ enum : uint32_t {
     CHILD_TOLD_TWICE = 1u << 5,     // a MAC an earlier child lists
     CHILD_TOLD_DAY_LIMIT = 1u << 6,  // + weekday
     CHILD_TOLD_ROW = 1u << 13,       // + weekday
+    CHILD_TOLD_SLOT = 1u << 20,      // a device the full table had no slot for
 };
 
 extern Child children[MAX_CHILDREN];
@@ -161,6 +162,21 @@ bool parse_child_row(int8_t row[HOURS], const char *text);
 // name are kept; a child whose section went is forgotten. Returns how many
 // messages were told on the console in this read (none without tell).
 int read_children(bool tell = true);
+
+// Every device the children list is known to the daemon, after
+// read_children() and scan_conf_files() (start-up, SIGUSR1): one with no
+// record gets one as a new station under allow would (id -1, valid, no
+// limit, no schedule), in memory only (for_child: no conf file is written),
+// taking the day's count and block its MAC has waiting (state.h) and its
+// list state when it was held without a slot. It then follows its child on
+// every layer and is counted when it sends or associates. A record made so
+// that no child lists any more is let go (off the lists, its slot free), as
+// if it had never been listed; one that got a conf file meanwhile stays. A
+// device the full table has no slot for is told on the console, once until
+// a read finds a slot for all of its child's devices, and is left to the
+// station scan as before; no record is dropped for it. Returns how many
+// were told.
+int take_in_members();
 
 // The child whose device list holds the station address mac, or -1.
 int child_of_station(const uint8_t mac[6]);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "kids_fixture.h"
 #include "state.h"
@@ -290,6 +291,122 @@ TEST_F(Children, TwoMembersOnlineTogetherCountOnceAndAreBlockedTogether)
     EXPECT_EQ(slot_child[2], -1);
     EXPECT_EQ(client_table[2].blocked, 0);
     EXPECT_EQ(log(), acl_log("ACLAddEntry", macs[0]) + acl_log("ACLAddEntry", macs[1]));
+}
+
+// Devices lena lists with no record are taken in when the children are
+// read, with no conf file; a reread of the conf files keeps them as they
+// are. Lena not enabled blocks all three. A reread of the children that
+// lists none of them lets the laptop go (off the lists, its slot free); the
+// tablet, given a conf file meanwhile, and the phone, a client of its own,
+// stay and follow their own records again.
+TEST_F(Children, MembersWithNoRecordTakenInAndLetGoWhenNoChildListsThem)
+{
+    const char *phone = "00:00:00:00:00:01", *laptop = "00:00:00:00:00:02",
+               *tablet = "00:00:00:00:00:03";
+    ClientRecord &own = client_table[0];
+    own.free = 0;
+    own.id = 4;
+    own.valid = 1;
+    set_client_mac(own, phone);
+    read_kidsconf(std::string("config child 'lena'\n\toption Enabled '0'\n\tlist MAC '") + phone +
+                  "'\n\tlist MAC '" + laptop + "'\n\tlist MAC '" + tablet + "'\n");
+    EXPECT_EQ(take_in_members(), 0);
+    EXPECT_EQ(find_client(phone), 0);
+    EXPECT_EQ(find_client(laptop), 1);
+    EXPECT_EQ(find_client(tablet), 2);
+    EXPECT_EQ(own.for_child, 0);
+    EXPECT_EQ(client_table[1].for_child, 1);
+    EXPECT_NE(access(conf(laptop).c_str(), F_OK), 0);
+    scan_conf_files();
+    EXPECT_EQ(client_table[1].valid, 1) << "no file, yet not removed";
+    int connected[MAX_CLIENTS] = {};
+    PassClock clock{.now_mono = 1000, .date = 20260610, .weekday = 3, .hour = 12, .day_left = 40000};
+    update_clients(connected, clock, nullptr, nullptr);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(client_table[i].blocked, 1) << i;
+    EXPECT_EQ(acl("rai2"), std::string(phone) + "\n" + laptop + "\n" + tablet + "\n");
+
+    char text[CONF_TEXT_SIZE];
+    spew(conf(tablet), std::string(text, default_conf_text(text, sizeof text, tablet, NEW_ALLOW, 0)));
+    spew(conf(phone), std::string(text, default_conf_text(text, sizeof text, phone, NEW_ALLOW, 0)));
+    scan_conf_files();
+    EXPECT_EQ(client_table[2].for_child, 0);
+    read_kidsconf("config child 'lena'\n\toption Enabled '0'\n");
+    EXPECT_EQ(take_in_members(), 0);
+    EXPECT_EQ(find_client(laptop), -1);
+    EXPECT_EQ(client_table[1].free, 1);
+    EXPECT_EQ(find_client(tablet), 2);
+    EXPECT_EQ(find_client(phone), 0);
+    EXPECT_EQ(acl("rai2"), std::string(phone) + "\n" + tablet + "\n");
+    update_clients(connected, clock, nullptr, nullptr);
+    EXPECT_EQ(client_table[0].blocked, 0);
+    EXPECT_EQ(client_table[2].blocked, 0);
+    EXPECT_EQ(acl("rai2"), "");
+}
+
+// Under hold a station the full table had no slot for is on the lists;
+// once lena lists it, the read gives it a record that takes that block
+// (not a second one), and lena, allowed, takes it off the lists.
+TEST_F(Children, AStationHeldWithoutASlotIsTakenInWithItsBlock)
+{
+    const char *mac = "0a:00:00:00:00:0a";
+    global_new_devices = NEW_HOLD;
+    hold_station(mac, 1000);
+    EXPECT_EQ(acl("ra0"), std::string(mac) + "\n");
+    read_kidsconf(std::string("config child 'lena'\n\tlist MAC '") + mac + "'\n");
+    take_in_members();
+    EXPECT_EQ(client_table[0].blocked, 1);
+    EXPECT_FALSE(any_held());
+    int connected[MAX_CLIENTS] = {};
+    PassClock clock{.now_mono = 1000, .date = 20260610, .weekday = 3, .hour = 12, .day_left = 40000};
+    update_clients(connected, clock, nullptr, nullptr);
+    EXPECT_EQ(client_table[0].blocked, 0);
+    EXPECT_EQ(log(), acl_log("ACLAddEntry", mac) + acl_log("ACLDelEntry", mac));
+    global_new_devices = NEW_ALLOW;
+}
+
+// With the table's 100 slots in use no record is dropped for lena's
+// devices: each one left without a slot is told once, again only after a
+// read found a slot for every one of them.
+TEST_F(Children, AFullTableDropsNoRecordAndTellsEachDeviceLeftOutOnce)
+{
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+        char mac[24];
+        snprintf(mac, sizeof mac, "02:00:00:00:00:%02x", i);
+        client_table[i].free = 0;
+        client_table[i].id = -1;
+        client_table[i].valid = 1;
+        set_client_mac(client_table[i], mac);
+    }
+    const std::string a = "\tlist MAC '0a:00:00:00:00:0a'\n", b = "\tlist MAC '0a:00:00:00:00:0b'\n",
+                      c = "\tlist MAC '0a:00:00:00:00:0c'\n";
+    struct {
+        const char *what;
+        std::string macs;
+        int freed;  // a slot given back before the read; -1: none
+        int told, taken;
+    } reads[] = {
+        {"full: both told", a + b, -1, 2, 0},
+        {"still full: told no more", a + b, -1, 0, 0},
+        {"one slot: a in, b not told again", a + b, 5, 0, 1},
+        {"another: b in too", a + b, 6, 0, 2},
+        {"full again: c told", a + b + c, -1, 1, 2},
+    };
+    for (const auto &r : reads) {
+        if (r.freed >= 0)
+            release_slot(client_table[r.freed]);
+        read_kidsconf("config child 'lena'\n" + r.macs);
+        EXPECT_EQ(take_in_members(), r.told) << r.what;
+        int taken = 0;
+        for (const ClientRecord &rec : client_table)
+            taken += rec.for_child;
+        EXPECT_EQ(taken, r.taken) << r.what;
+    }
+    for (int i = 0; i < MAX_CLIENTS; i++) {
+        char mac[24];
+        snprintf(mac, sizeof mac, "02:00:00:00:00:%02x", i);
+        EXPECT_EQ(find_client(mac), i == 5 || i == 6 ? -1 : i) << mac;
+    }
 }
 
 // A timed pause ends once a set clock reaches its end, never on a clock

@@ -348,6 +348,7 @@ int load_conf_file(const char *path)
     if (keys != ALL_CONF_KEYS)
         return -1;
     rec.free = 0;
+    rec.for_child = 0;  // a child's device given a file keeps it from now on
     if (changed) {
         rec.online_since = 0;
         rec.used_seconds = 0;
@@ -397,7 +398,7 @@ void scan_conf_files()
     }
     globfree(&g);
     for (int i = 0; i < MAX_CLIENTS; i++) {
-        if (!seen[i]) {
+        if (!seen[i] && !client_table[i].for_child) {
             client_table[i].valid = 0;
             client_table[i].used_seconds = 0;
             client_table[i].online_since = 0;

@@ -190,6 +190,7 @@ int run_daemon(int argc, char **argv, bool detach)
     read_global_settings();
     read_children();
     scan_conf_files();
+    take_in_members();
     restore_state(mono_seconds());
     restore_children();
     acl_changed = save_state_now;
@@ -222,6 +223,7 @@ int run_daemon(int argc, char **argv, bool detach)
             read_children();
             take_levers(true);
             scan_conf_files();
+            take_in_members();
             process_command_file();
         }
         settle_lists();

@@ -418,6 +418,76 @@ TEST_F(Firewall, UnderActiveAChildCountsWhileAnyOfItsDevicesIsActive)
     unsetenv("UCI_SAVEDIR");
 }
 
+// A cable laptop (A) listed in lena with no conf file and no section: taken
+// in when the children are read, with no file written; what it sends counts
+// against lena; her pause puts it on the six lists and in the table and
+// ends its connections, resume takes it out. B, a client of no child, is
+// never touched.
+TEST_F(Firewall, AChildsDeviceWithNoRecordIsCountedAndBlockedOnEveryLayer)
+{
+    (void)!system(("mkdir -p '" + dir_ + "/conf' '" + dir_ + "/save'").c_str());
+    setenv("UCI_CONFDIR", (dir_ + "/conf").c_str(), 1);
+    setenv("UCI_SAVEDIR", (dir_ + "/save").c_str(), 1);
+    const std::string conf_file = dir_ + "/conf/kidsconf";
+    kids_conf_path = conf_file.c_str();
+    global_timer_on = 1;
+    spew(conf_file, "config global 'global'\n\toption global_TimerEnabled '1'\n"
+                    "config child 'lena'\n\toption TimerEnabled '1'\n\toption TimerLimit '0:10'\n"
+                    "\tlist MAC 'AA:BB:CC:DD:EE:01'\n");
+    clear_client_table();
+    add_client(1, kB);
+    read_children(false);
+    EXPECT_EQ(take_in_members(), 0);
+    ASSERT_EQ(find_client(kA), 0);
+    EXPECT_EQ(client_table[0].for_child, 1);
+    EXPECT_EQ(client_table[0].valid, 1);
+    EXPECT_EQ(client_table[0].id, -1);
+    EXPECT_NE(access(conf(kA).c_str(), F_OK), 0) << "no conf file";
+
+    const std::string look = "nft list table inet kids\n";
+    struct {
+        uint32_t at;
+        long long sent;  // A's bytes at the look; -1: no element (blocked)
+        uint32_t pause;
+        uint32_t used;   // lena's count after the pass
+        bool blocked;
+        std::string log;
+    } passes[] = {
+        {1000, 0, 0, 0, false, write("")},      // built; no counts read yet
+        {1060, 20000, 0, 0, false, look},       // sends: its period starts
+        {1120, 40000, 0, 60, false, look},
+        {1180, 60000, 1, 120, true, look + write(kDeviceA) + kEndA},  // paused
+        {1240, -1, 1, 180, true, look},         // blocked: sends nothing, not online
+        {1300, -1, 0, 180, false, look + write("")},  // resumed
+        {1360, 20000, 0, 180, false, look},     // sends again
+        {1420, 40000, 0, 240, false, look},
+    };
+    PassClock clock{.now_mono = 0, .date = 20260610, .weekday = 3, .hour = 12, .day_left = 40000};
+    for (const auto &p : passes) {
+        SCOPED_TRACE(p.at);
+        children[0].pause = p.pause;
+        spew(dir_ + "/listing", listing(p.sent, 0));
+        clear_log();
+        firewall_layer.restore(p.at);
+        int connected[MAX_CLIENTS] = {};
+        count_traffic(connected);
+        clock.now_mono = p.at;
+        update_clients(connected, clock, nullptr, nullptr);
+        EXPECT_EQ(children[0].used, p.used);
+        EXPECT_EQ(client_table[0].blocked, p.blocked);
+        EXPECT_EQ(fw_log(), p.log);
+        for (const char *ifc : kIfs)
+            EXPECT_EQ(acl(ifc), p.blocked ? std::string(kA) + "\n" : "") << ifc;
+    }
+    EXPECT_EQ(client_table[1].blocked, 0);
+    EXPECT_NE(access(conf(kA).c_str(), F_OK), 0) << "no conf file";
+    spew(conf_file, "");
+    read_children(false);
+    kids_conf_path = "/etc/config/kidsconf";
+    unsetenv("UCI_CONFDIR");
+    unsetenv("UCI_SAVEDIR");
+}
+
 TEST(CountTime, ConnectedUnlessActiveIsWritten)
 {
     struct Case {

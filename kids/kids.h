@@ -62,6 +62,11 @@ struct ClientRecord {
     // What it sends through the router, as the firewall layer's minute
     // look last read it: TRAFFIC_* bits and the byte count (firewall.h).
     uint8_t traffic;
+    // 1: made in memory for a device a child lists, which had no record
+    // (take_in_members(), children.h): a reread of the conf files leaves it
+    // as it is, and it is let go once no child lists it. A conf file loaded
+    // for it clears the mark.
+    uint8_t for_child;
     uint32_t sent;
 };
 
@@ -204,7 +209,7 @@ int load_conf_file(const char *path);
 // Loads every KIDS_DIR/*.conf (sorted, all-zero MAC skipped); slots whose
 // file is gone become removed: valid = 0, used_seconds = online_since = 0.
 // A client whose file is there but does not load (caught while rewritten)
-// stays as it was.
+// stays as it was, and so does one made for a child's device (for_child).
 void scan_conf_files();
 // KIDS_DIR/MAC.conf of the record, or of a new station with default values,
 // named and filled with the MAC in lower case. Nothing is written for a MAC

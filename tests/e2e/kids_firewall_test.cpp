@@ -3,8 +3,9 @@
 // blocks reach Wi-Fi only. With the router's network (routersim net), real
 // packets: a device on a cable and one on Wi-Fi reach the WAN host's echo
 // over IPv4 and IPv6 while allowed and not once blocked, an open TCP
-// connection stops at the block, and a firewall restart that drops kids'
-// table has the block back within a minute.
+// connection stops at the block, a firewall restart that drops kids' table
+// has the block back within a minute, and a cable device that only a child
+// lists follows the child's pause.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -267,6 +268,32 @@ TEST_F(KidsNet, AFlushedRulesetHasTheBlockBackWithinAMinute)
                            kAnyPasses));
     expect_reach(A, false);
     EXPECT_EQ(console_lines("kids:firewall:"), Lines{});
+}
+
+// A laptop on a cable that only lena lists (no conf file, no section, never
+// on Wi-Fi) has a status line from the start: `kids pause lena` cuts it off
+// the WAN, `kids resume lena` lets it reach it again. No conf file is
+// written for it, and taken out of lena (SIGUSR1) it is let go: no line.
+TEST_F(KidsNet, ACableDeviceListedOnlyInAChildFollowsItsPauseAndResume)
+{
+    const std::string lena = "\nconfig child 'lena'\n\toption Name 'Lena'\n";
+    kidsconf(kidsconf_text(true, false, {}) + lena + "\tlist MAC '" + A + "'\n");
+    plug(A, "lan");
+    start_daemon();
+    EXPECT_TRUE(wait_until([&] { return !status_of(A).empty(); }, 3)) << status();
+    expect_reach(A, true);
+    ASSERT_EQ(r.run({"kids", "pause", "lena"}).status, 0);
+    wait_acl(A, kAclIfs.size());
+    EXPECT_TRUE(on_all_lists(A));
+    expect_reach(A, false);
+    ASSERT_EQ(r.run({"kids", "resume", "lena"}).status, 0);
+    wait_acl(A, 2 * kAclIfs.size());
+    EXPECT_FALSE(on_any_list(A));
+    expect_reach(A, true);
+    EXPECT_FALSE(r.exists("tmp/kidstimer/" + A + ".conf"));
+    kidsconf(kidsconf_text(true, false, {}) + lena);
+    usr1();
+    EXPECT_TRUE(wait_until([&] { return status_of(A).empty(); }, 3)) << status();
 }
 
 // A pass takes at least a second of the daemon's clock: so many passes are
