@@ -360,7 +360,8 @@ void tend_new_devices(const int connected[MAX_CLIENTS], uint32_t now_mono)
             rec.last_seen = now_mono;
         if (!slot_due_back(rec, connected[i], now_mono, global_new_devices))
             continue;
-        if (conf_file_untouched(rec.mac))
+        // A device a child lists keeps its slot: its child decides for it.
+        if (child_of(rec) < 0 && conf_file_untouched(rec.mac))
             give_back(rec);
         else
             rec.last_seen = now_mono;  // set up: looked at again a day later

@@ -1,6 +1,7 @@
 #include <cstring>
 #include <unistd.h>
 
+#include "children.h"
 #include "kids_fixture.h"
 
 namespace {
@@ -257,6 +258,32 @@ TEST_F(NewDevices, NeverSetUpGivesItsSlotBackSetUpStays)
     tend_new_devices(connected, 5000 + 3 * NEW_DEVICE_KEEP);
     EXPECT_EQ(client_table[1].last_seen, 5000 + 3 * NEW_DEVICE_KEEP);
     EXPECT_FALSE(client_table[1].free);
+}
+
+// A stranger's untouched default file gives its slot back after a day
+// unseen, but not once a child lists the device: the child's block must
+// stay on the lists while the device is away.
+TEST_F(NewDevices, ADeviceAChildListsKeepsItsSlot)
+{
+    global_new_devices = NEW_HOLD;
+    const char *mac = "da:00:00:00:00:01";
+    write_default_conf_file(mac);
+    ASSERT_GE(load_conf_file(conf(mac).c_str()), 0);
+    child_count = 1;
+    children[0] = Child{};
+    ASSERT_TRUE(mac_bytes_of(children[0].devices[0], mac));
+    children[0].device_count = 1;
+    int connected[MAX_CLIENTS] = {};
+    tend_new_devices(connected, 5000);
+    tend_new_devices(connected, 5000 + 2 * NEW_DEVICE_KEEP);
+    EXPECT_FALSE(client_table[0].free);
+    EXPECT_EQ(access(conf(mac).c_str(), F_OK), 0);
+    EXPECT_EQ(log(), "");
+    // Out of the child, it is a stranger again.
+    child_count = 0;
+    children[0] = Child{};
+    tend_new_devices(connected, 5000 + 3 * NEW_DEVICE_KEEP);
+    EXPECT_TRUE(client_table[0].free);
 }
 
 TEST_F(NewDevices, StationWithoutASlotIsHeldOnceAndReleased)
