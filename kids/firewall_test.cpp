@@ -84,6 +84,28 @@ protected:
     }
 
     std::string bin_, table_, leases_;
+
+    // A scratch kidsconf of the test's own: a global section with the timer
+    // on, then text; drop_kidsconf() reads the children away again.
+    void use_kidsconf(const std::string &text)
+    {
+        (void)!system(("mkdir -p '" + dir_ + "/conf' '" + dir_ + "/save'").c_str());
+        setenv("UCI_CONFDIR", (dir_ + "/conf").c_str(), 1);
+        setenv("UCI_SAVEDIR", (dir_ + "/save").c_str(), 1);
+        kidsconf_ = dir_ + "/conf/kidsconf";
+        kids_conf_path = kidsconf_.c_str();
+        global_timer_on = 1;
+        spew(kidsconf_, "config global 'global'\n\toption global_TimerEnabled '1'\n" + text);
+    }
+    void drop_kidsconf()
+    {
+        spew(kidsconf_, "");
+        read_children(false);
+        kids_conf_path = "/etc/config/kidsconf";
+        unsetenv("UCI_CONFDIR");
+        unsetenv("UCI_SAVEDIR");
+    }
+    std::string kidsconf_;
 };
 
 const std::string kDeviceA = "add element inet kids macs { aa:bb:cc:dd:ee:01 }\n"
@@ -378,15 +400,8 @@ TEST_F(Firewall, TheLookCountsCableDevicesAndActiveUse)
 // devices is active: A on a cable, then B on Wi-Fi (associated all along).
 TEST_F(Firewall, UnderActiveAChildCountsWhileAnyOfItsDevicesIsActive)
 {
-    (void)!system(("mkdir -p '" + dir_ + "/conf' '" + dir_ + "/save'").c_str());
-    setenv("UCI_CONFDIR", (dir_ + "/conf").c_str(), 1);
-    setenv("UCI_SAVEDIR", (dir_ + "/save").c_str(), 1);
-    const std::string conf = dir_ + "/conf/kidsconf";
-    kids_conf_path = conf.c_str();
-    global_timer_on = 1;
-    spew(conf, "config global 'global'\n\toption global_TimerEnabled '1'\n"
-               "config child 'lena'\n\toption TimerEnabled '1'\n\toption TimerLimit '0:10'\n"
-               "\tlist MAC 'aa:bb:cc:dd:ee:01'\n\tlist MAC 'aa:bb:cc:dd:ee:02'\n");
+    use_kidsconf("config child 'lena'\n\toption TimerEnabled '1'\n\toption TimerLimit '0:10'\n"
+                 "\tlist MAC 'aa:bb:cc:dd:ee:01'\n\tlist MAC 'aa:bb:cc:dd:ee:02'\n");
     read_children(false);
     count_active = true;
     struct {
@@ -411,11 +426,7 @@ TEST_F(Firewall, UnderActiveAChildCountsWhileAnyOfItsDevicesIsActive)
         update_clients(connected, clock, nullptr, nullptr);
         EXPECT_EQ(children[0].used, p.used) << p.at;
     }
-    spew(conf, "");
-    read_children(false);
-    kids_conf_path = "/etc/config/kidsconf";
-    unsetenv("UCI_CONFDIR");
-    unsetenv("UCI_SAVEDIR");
+    drop_kidsconf();
 }
 
 // A cable laptop (A) listed in lena with no conf file and no section: taken
@@ -425,15 +436,8 @@ TEST_F(Firewall, UnderActiveAChildCountsWhileAnyOfItsDevicesIsActive)
 // never touched.
 TEST_F(Firewall, AChildsDeviceWithNoRecordIsCountedAndBlockedOnEveryLayer)
 {
-    (void)!system(("mkdir -p '" + dir_ + "/conf' '" + dir_ + "/save'").c_str());
-    setenv("UCI_CONFDIR", (dir_ + "/conf").c_str(), 1);
-    setenv("UCI_SAVEDIR", (dir_ + "/save").c_str(), 1);
-    const std::string conf_file = dir_ + "/conf/kidsconf";
-    kids_conf_path = conf_file.c_str();
-    global_timer_on = 1;
-    spew(conf_file, "config global 'global'\n\toption global_TimerEnabled '1'\n"
-                    "config child 'lena'\n\toption TimerEnabled '1'\n\toption TimerLimit '0:10'\n"
-                    "\tlist MAC 'AA:BB:CC:DD:EE:01'\n");
+    use_kidsconf("config child 'lena'\n\toption TimerEnabled '1'\n\toption TimerLimit '0:10'\n"
+                 "\tlist MAC 'AA:BB:CC:DD:EE:01'\n");
     clear_client_table();
     add_client(1, kB);
     read_children(false);
@@ -481,11 +485,7 @@ TEST_F(Firewall, AChildsDeviceWithNoRecordIsCountedAndBlockedOnEveryLayer)
     }
     EXPECT_EQ(client_table[1].blocked, 0);
     EXPECT_NE(access(conf(kA).c_str(), F_OK), 0) << "no conf file";
-    spew(conf_file, "");
-    read_children(false);
-    kids_conf_path = "/etc/config/kidsconf";
-    unsetenv("UCI_CONFDIR");
-    unsetenv("UCI_SAVEDIR");
+    drop_kidsconf();
 }
 
 TEST(CountTime, ConnectedUnlessActiveIsWritten)
